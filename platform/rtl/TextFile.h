@@ -1,0 +1,72 @@
+#pragma once
+// Text files of the run-time library, read-only: bind, open for reading, the read step, the skip
+// step, the end-of-file test, close, and the I/O check that turns a failed step into EInOutError.
+//
+// A failed step does not raise: it leaves its system error code in the calling thread's pending
+// I/O result, and the I/O check after it raises. Error codes are those of the original system
+// (2 file not found, 3 path not found, 4 too many open files, 5 access denied, 32 sharing
+// violation, 33 lock violation, ...); DriveMapping.h says how POSIX errors become them.
+//
+// Bytes become lines by these rules: CR or CR LF ends a line, a lone LF is content, the first 0x1A
+// or the physical end of the file ends the text. Each fetch is one system read of at most 128
+// bytes, made only when a step needs a byte.
+
+#include <cstddef>
+#include <string>
+
+namespace rtl {
+
+class TextFile {
+ public:
+  static constexpr size_t kBlockSize = 128;
+  static constexpr size_t kMaxPath = 259;
+
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();  // an open file stays open until the process ends, like the original; see .cpp
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& BoundPath() const { return path_; }
+
+ private:
+  friend void AssignFile(TextFile&, const std::string&);
+  friend void Reset(TextFile&);
+  friend void ReadLine(TextFile&, std::string&);
+  friend void SkipLine(TextFile&);
+  friend bool Eof(TextFile&);
+  friend void CloseFile(TextFile&);
+  friend struct TextFileReader;
+
+  std::string path_;
+  int fd_ = -1;
+  unsigned char buffer_[kBlockSize + 1] = {};
+  size_t bufEnd_ = 0;  // bytes the last fetch placed in buffer_
+  size_t bufPos_ = 0;  // next byte to take
+  bool atPhysicalEnd_ = false;
+  long long fileOffset_ = 0;  // where the next fetch continues
+};
+
+// Bind: the file becomes closed with an empty buffer; the path is cut to 259 characters.
+void AssignFile(TextFile& f, const std::string& path);
+// Open for reading (read access, read sharing, must exist). Sets the pending result on failure.
+void Reset(TextFile& f);
+// Read step: replaces line with the bytes up to the next CR or the end of the text.
+void ReadLine(TextFile& f, std::string& line);
+// Skip step: passes over everything up to and including the next CR, and one LF right after it.
+void SkipLine(TextFile& f);
+// The read step and then the skip step, as one line read.
+void Readln(TextFile& f, std::string& line);
+// End-of-file test: true at the end of the text; fetches the next block when none is left.
+bool Eof(TextFile& f);
+// Close: marks the file closed, then releases the handle.
+void CloseFile(TextFile& f);
+
+// The calling thread's pending I/O result: 0 while no step has failed.
+int& InOutRes();
+// The I/O check: raises EInOutError when the pending result is not 0, resetting it.
+void InOutCheck();
+// The message for an I/O error code ("File not found", ..., "I/O error %d").
+std::string InOutErrorMessage(int code);
+
+}  // namespace rtl
