@@ -1,0 +1,113 @@
+# Shared steps of the end-to-end tests: a print lab, a drive C: with an input file, the program run
+# headless or under Xvfb, and checks on what it printed. Source it; call e2e_init first.
+set -euo pipefail
+
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+PRINTLAB="$E2E_DIR/../lab/printlab"
+PY=/usr/bin/python3
+
+e2e_init() {  # e2e_init PROGRAM
+  PROGRAM=$1
+  WORK=$(mktemp -d /tmp/pagerol-e2e.XXXXXX)
+  chmod 755 "$WORK"
+  LAB="$WORK/lab"
+  DRIVE="$WORK/drive"
+  ARTIFACTS="${E2E_ARTIFACTS:-$(dirname "$PROGRAM")/test-artifacts}"
+  mkdir -p "$DRIVE/QEX" "$ARTIFACTS"
+  XVFB_PID=
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  local rc=$?
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+  if [ -n "${ATSPI_PID:-}" ]; then
+    pkill -P "$ATSPI_PID" 2>/dev/null || true
+    kill "$ATSPI_PID" 2>/dev/null || true
+  fi
+  [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null || true
+  [ -d "$LAB" ] && "$PRINTLAB" stop "$LAB" >/dev/null 2>&1 || true
+  if [ $rc -ne 0 ]; then
+    echo "---- failed; work dir $WORK kept"
+  else
+    rm -rf "$WORK"
+  fi
+  exit $rc
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+pass() { echo "ok: $*"; }
+
+lab_start() { "$PRINTLAB" start "$LAB" >/dev/null; eval "$("$PRINTLAB" env "$LAB")"; }
+lab_add() { "$PRINTLAB" add "$LAB" "$@" >/dev/null; }
+
+# input_lines N: KVERT.TXT with N CR LF lines "Line 01 ..." in file order.
+input_lines() {
+  local n=$1 i
+  : >"$DRIVE/QEX/KVERT.TXT"
+  for ((i = 1; i <= n; i++)); do printf 'Line %02d of the list\r\n' "$i" >>"$DRIVE/QEX/KVERT.TXT"; done
+}
+
+# run_headless: runs the program without a display; sets RC and ERR (its standard error).
+run_headless() {
+  set +e
+  ERR=$(env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" timeout 60 "$PROGRAM" </dev/null 2>&1 >/dev/null)
+  RC=$?
+  set -e
+  [ $RC -ne 124 ] || fail "the program did not end within 60 s"
+}
+
+# The received jobs of a printer, as printed by printlab (one record per job).
+job_count() { "$PRINTLAB" jobs "$LAB" "$1" | grep -c '^IPP_JOB_NAME=' || true; }
+wait_jobs() { "$PRINTLAB" wait-jobs "$LAB" "$1" "$2" "${3:-20}" >/dev/null || fail "printer $1 did not receive $2 job(s)"; }
+job_attr() { "$PRINTLAB" jobs "$LAB" "$1" | sed -n "s/^$2=//p" | head -n 1; }
+job_document() { "$PRINTLAB" jobs "$LAB" "$1" | sed -n 's/^DOCUMENT=//p' | head -n 1; }
+scheduler_job_count() { "$PRINTLAB" scheduler-jobs "$LAB" | grep -c 'job-name' || true; }
+
+# Xvfb on a free display; sets DISPLAY.
+xvfb_start() {
+  local fd_file="$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+  XVFB_PID=$!
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$fd_file" ] && break
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n 1 "$fd_file")"
+  for ((i = 0; i < 100; i++)); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.05; done
+  fail "Xvfb did not start"
+}
+
+# find_window TITLE [TIMEOUT]: the id of a visible window with that exact title.
+find_window() {
+  local title=$1 deadline=$((SECONDS + ${2:-20})) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+window_visible() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+screenshot() { xwd -id "$1" -silent | convert xwd:- "$ARTIFACTS/$2.png"; }
+close_window() { "$PY" "$E2E_DIR/xclose.py" "$1"; }  # WM_DELETE_WINDOW, as a window manager sends
+
+# printed_rows PRINTER: the text of each printed row of the printer's first job, one a line.
+printed_rows() { pdftotext -layout "$(job_document "$1")" - | sed 's/[[:space:]]*$//' | grep -v '^$' || true; }
+expected_rows() { local i; for i in $(seq "$1" "$2"); do printf 'Line %02d of the list\n' "$i"; done; }
+
+# Fingerprint of the input file: content and modification time, to show it was left alone.
+input_fingerprint() { { sha256sum <"$DRIVE/QEX/KVERT.TXT"; stat -c '%Y.%y %s' "$DRIVE/QEX/KVERT.TXT"; } 2>/dev/null || echo none; }
+
+# expect_box TEXT: the program ended with exit 0 after exactly this one box.
+expect_box() {
+  [ $RC -eq 0 ] || fail "exit code $RC ($ERR)"
+  [ "$ERR" = "pagerol: $1" ] || fail "expected box '$1', got: $ERR"
+}
+# expect_no_job: the scheduler never saw a job.
+expect_no_job() {
+  sleep 0.5
+  [ "$(scheduler_job_count)" = 0 ] || fail "a job was made"
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Loading failures through the built program, with real faults: loading.sh CASE PROGRAM. Each case
+# checks the box, what was printed after it, and that the input file was left unchanged.
+source "$(dirname "$0")/lib.sh"
+case_name=$1
+e2e_init "$2"
+lab_start
+lab_add Office --default
+input="$DRIVE/QEX/KVERT.TXT"
+
+case "$case_name" in
+  missing-folder)
+    rmdir "$DRIVE/QEX"
+    run_headless
+    expect_box "Invalid filename."
+    expect_no_job
+    ;;
+  folder-at-path)
+    mkdir "$input"
+    run_headless
+    expect_box "File access denied."
+    expect_no_job
+    ;;
+  no-permission)  # an ordinary user who may not read the file
+    input_lines 5
+    chmod 600 "$input"
+    before=$(input_fingerprint)
+    set +e
+    ERR=$(env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" HOME="$WORK" \
+      setpriv --reuid=nobody --regid=nogroup --clear-groups timeout 60 "$PROGRAM" </dev/null 2>&1 >/dev/null)
+    RC=$?
+    set -e
+    expect_box "File access denied."
+    [ "$(input_fingerprint)" = "$before" ] || fail "the input file changed"
+    ;;
+  whole-lock)  # another program holds the whole file locked
+    input_lines 5
+    before=$(input_fingerprint)
+    flock -x "$input" sleep 60 &
+    locker=$!
+    for _ in $(seq 100); do flock -n -s "$input" true 2>/dev/null || break; sleep 0.05; done
+    run_headless
+    kill "$locker" 2>/dev/null || true
+    expect_box "I/O error 32."
+    expect_no_job
+    [ "$(input_fingerprint)" = "$before" ] || fail "the input file changed"
+    ;;
+  range-lock)  # another program has locked bytes 200..299: the block from 128 fails, 6 lines kept
+    input_lines 30
+    before=$(input_fingerprint)
+    "$PY" -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+fcntl.lockf(fd, fcntl.LOCK_EX, 100, 200)
+print("locked", flush=True)
+time.sleep(60)' "$input" >"$WORK/locker.out" &
+    locker=$!
+    for _ in $(seq 100); do grep -q locked "$WORK/locker.out" 2>/dev/null && break; sleep 0.05; done
+    run_headless
+    kill "$locker" 2>/dev/null || true
+    expect_box "I/O error 33."
+    wait_jobs Office 1
+    [ "$(printed_rows Office)" = "$(expected_rows 1 6)" ] || fail "printed: $(printed_rows Office)"
+    [ "$(input_fingerprint)" = "$before" ] || fail "the input file changed"
+    ;;
+  case-insensitive)  # the names on disk in lower case are found
+    input_lines 2
+    mv "$DRIVE/QEX" "$DRIVE/qex"
+    mv "$DRIVE/qex/KVERT.TXT" "$DRIVE/qex/kvert.txt"
+    run_headless
+    [ $RC -eq 0 ] && [ -z "$ERR" ] || fail "rc $RC: $ERR"
+    wait_jobs Office 1
+    [ "$(printed_rows Office)" = "$(expected_rows 1 2)" ] || fail "printed: $(printed_rows Office)"
+    ;;
+  huge-line)  # one line larger than the memory the program may use
+    case "$PROGRAM" in *asan*) echo "skipped: the sanitizer's shadow memory cannot start under the limit"; exit 0 ;; esac
+    truncate -s 8G "$input"
+    set +e
+    ERR=$(ulimit -v 1048576; env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" timeout 120 "$PROGRAM" </dev/null 2>&1 >/dev/null)
+    RC=$?
+    set -e
+    expect_box "Out of memory."
+    expect_no_job
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
+pass "$case_name"

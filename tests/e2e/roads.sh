@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The program's roads run headless, as from cron or a terminal: roads.sh CASE PROGRAM.
+source "$(dirname "$0")/lib.sh"
+case_name=$1
+e2e_init "$2"
+
+case "$case_name" in
+  normal)  # a default printer and 24 lines of 30: one job TELA with the first 24 rows in order
+    lab_start
+    lab_add Office --default
+    input_lines 30
+    run_headless
+    [ $RC -eq 0 ] || fail "exit code $RC"
+    [ -z "$ERR" ] || fail "unexpected output: $ERR"
+    wait_jobs Office 1
+    [ "$(job_attr Office IPP_JOB_NAME)" = TELA ] || fail "job name $(job_attr Office IPP_JOB_NAME)"
+    text=$(pdftotext -layout "$(job_document Office)" - | sed 's/[[:space:]]*$//' | grep -v '^$')
+    expected=$(for i in $(seq 1 24); do printf 'Line %02d of the list\n' "$i"; done)
+    [ "$text" = "$expected" ] || fail "printed rows differ: $text"
+    pass "one job TELA with rows 1..24"
+    ;;
+  one-line)
+    lab_start
+    lab_add Office --default
+    input_lines 1
+    run_headless
+    [ $RC -eq 0 ] || fail "exit code $RC"
+    wait_jobs Office 1
+    pages=$(pdfinfo "$(job_document Office)" | sed -n 's/^Pages: *//p')
+    [ "$pages" = 1 ] || fail "pages: $pages"
+    pass "one line, one job of one page"
+    ;;
+  missing-input)  # "File not found." and no job at all
+    lab_start
+    lab_add Office --default
+    run_headless
+    [ $RC -eq 0 ] || fail "exit code $RC"
+    [ "$ERR" = "pagerol: File not found." ] || fail "box: $ERR"
+    sleep 1
+    [ "$(scheduler_job_count)" = 0 ] || fail "a job was made"
+    pass "File not found., nothing printed"
+    ;;
+  no-printer)  # no box, no job, exit 0
+    lab_start
+    input_lines 3
+    run_headless
+    [ $RC -eq 0 ] || fail "exit code $RC"
+    [ -z "$ERR" ] || fail "unexpected output: $ERR"
+    pass "no printer: silent, exit 0"
+    ;;
+  no-scheduler)  # no CUPS to reach at all counts as no printer
+    input_lines 3
+    export CUPS_SERVER="$WORK/missing.sock" HOME="$WORK" && unset LPDEST PRINTER
+    run_headless
+    [ $RC -eq 0 ] || fail "exit code $RC"
+    [ -z "$ERR" ] || fail "unexpected output: $ERR"
+    pass "no scheduler: silent, exit 0"
+    ;;
+  no-default)  # printers without a default: one box, the input never read, nothing printed
+    lab_start
+    lab_add Office
+    lab_add Hall
+    run_headless  # no input file: a second box would show it had been opened
+    [ $RC -eq 0 ] || fail "exit code $RC"
+    [ "$ERR" = "pagerol: There is no default printer currently selected." ] || fail "box: $ERR"
+    [ "$(scheduler_job_count)" = 0 ] || fail "a job was made"
+    pass "no default printer: one box, input untouched"
+    ;;
+  rejected)  # the default queue refuses jobs: the scheduler's message in a box, exit 0
+    lab_start
+    lab_add Office --default
+    "$PRINTLAB" reject "$LAB" Office
+    input_lines 3
+    run_headless
+    [ $RC -eq 0 ] || fail "exit code $RC"
+    [[ "$ERR" == pagerol:* ]] || fail "no box: $ERR"
+    [ "$(echo "$ERR" | wc -l)" = 1 ] || fail "more than one box: $ERR"
+    [ "$(job_count Office)" = 0 ] || fail "the printer received a job"
+    pass "refused job reported: $ERR"
+    ;;
+  *) fail "unknown case $case_name" ;;
+esac
