@@ -1,0 +1,277 @@
+#include "printing/CupsPrinters.h"
+
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "rtl/Exception.h"
+
+namespace printing {
+
+namespace {
+
+// num / den to the nearest whole number, halves to the even neighbour. The quotient of two
+// integers of this size is exact in a double wherever it is a half, so nearbyint decides it right.
+int RoundHalfEven(long long num, long long den) { return int(std::nearbyint(double(num) / den)); }
+
+bool IsNoPrinterStatus(ipp_status_t status) {
+  return status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
+         status == IPP_STATUS_ERROR_NOT_FOUND;
+}
+
+std::string LastErrorText() {
+  const char* text = cupsLastErrorString();
+  return text ? text : "";
+}
+
+// The destination list, freed on every way out.
+struct DestList {
+  cups_dest_t* dests = nullptr;
+  int count = 0;
+  ipp_status_t status = IPP_STATUS_OK;
+  std::string text;
+  DestList() {
+    count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    status = cupsLastError();
+    text = LastErrorText();
+  }
+  ~DestList() { cupsFreeDests(count, dests); }
+  DestList(const DestList&) = delete;
+  DestList& operator=(const DestList&) = delete;
+  // A scheduler that answered with an error is the failed system query; the IPP status number is
+  // the error code.
+  void ThrowIfFailed() const {
+    if (count == 0 && !IsNoPrinterStatus(status)) throw rtl::EWin32Error(int(status), text);
+  }
+};
+
+}  // namespace
+
+int CupsPrinters::InstalledCount() {
+  DestList list;
+  list.ThrowIfFailed();
+  return list.count;
+}
+
+std::unique_ptr<PrintDevice> CupsPrinters::OpenDefault() {
+  DestList list;
+  list.ThrowIfFailed();
+  cups_dest_t* dest = cupsGetDest(nullptr, nullptr, list.count, list.dests);
+  if (!dest) throw rtl::EPrinter(kNoDefaultPrinter);
+  cups_dest_t* copy = nullptr;
+  if (cupsCopyDest(dest, 0, &copy) != 1 || !copy) throw rtl::EPrinter(kPrinterNotValid);
+  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, copy);
+  if (!info) {
+    cupsFreeDests(1, copy);
+    throw rtl::EPrinter(kPrinterNotValid);
+  }
+  return std::make_unique<CupsPrintDevice>(copy, info);
+}
+
+CupsPrintDevice::CupsPrintDevice(cups_dest_t* dest, cups_dinfo_t* info)
+    : dest_(dest), info_(info), name_(dest->name ? dest->name : "") {
+  if (ipp_attribute_t* res = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_,
+                                                 "printer-resolution")) {
+    int yres = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    // The PDF has one resolution for both axes; the horizontal one is taken.
+    int xres = ippGetResolution(res, 0, &yres, &units);
+    if (units == IPP_RES_PER_CM) xres = int(std::lround(xres * 2.54));
+    if (xres > 0) dpi_ = xres;
+  }
+  paper_ = DefaultPaper();
+  initialCaps_ = caps_ = CapsFor(paper_);
+}
+
+CupsPrintDevice::~CupsPrintDevice() {
+  // A document that was begun and never ended is dropped: nothing was sent.
+  canvas_.SetPainter(nullptr);
+  if (painter_ && painter_->isActive()) painter_->end();
+  painter_.reset();
+  writer_.reset();
+  buffer_.reset();
+  cupsFreeDestInfo(info_);
+  cupsFreeDests(1, dest_);
+}
+
+const char* CupsPrintDevice::DestOption(const char* name) const {
+  return cupsGetOption(name, dest_->num_options, dest_->options);
+}
+
+bool CupsPrintDevice::Supported(const char* option, const char* value) const {
+  return cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest_, info_, option, value) == 1;
+}
+
+CupsPrintDevice::Paper CupsPrintDevice::PaperByName(const std::string& media) const {
+  Paper paper;
+  cups_size_t size{};
+  if (!media.empty() && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest_, info_, media.c_str(),
+                                               CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+    paper.media = size.media[0] ? size.media : media;
+  } else if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_FLAGS_DEFAULT,
+                                     &size)) {
+    paper.media = size.media;
+  } else {
+    paper.media = media.empty() ? CUPS_MEDIA_A4 : media;
+    return paper;
+  }
+  paper.width = size.width;
+  paper.length = size.length;
+  paper.left = size.left;
+  paper.top = size.top;
+  return paper;
+}
+
+// The queue's own default paper: the user's lpoptions first, then the printer's media-default
+// (cupsGetDestMediaDefault would ignore media-default and fall back to Letter).
+CupsPrintDevice::Paper CupsPrintDevice::DefaultPaper() const {
+  std::string media;
+  if (const char* own = DestOption("media")) {
+    media = own;
+  } else if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_,
+                                                         "media")) {
+    if (const char* value = ippGetString(attr, 0, nullptr)) media = value;
+  }
+  return PaperByName(media);
+}
+
+DeviceCaps CupsPrintDevice::CapsFor(const Paper& paper) const {
+  DeviceCaps caps;
+  caps.dpiX = caps.dpiY = dpi_;
+  caps.offsetXDots = RoundHalfEven(1LL * paper.left * dpi_, 2540);
+  caps.offsetYDots = RoundHalfEven(1LL * paper.top * dpi_, 2540);
+  caps.paperWidthTenths = RoundHalfEven(paper.width, 10);
+  caps.paperLengthTenths = RoundHalfEven(paper.length, 10);
+  return caps;
+}
+
+void CupsPrintDevice::ApplySettings(const JobSettings& settings) {
+  options_.clear();
+  Paper paper = DefaultPaper();
+  if (settings.wantA4 && Supported(CUPS_MEDIA, CUPS_MEDIA_A4)) paper = PaperByName(CUPS_MEDIA_A4);
+  options_.emplace_back(CUPS_MEDIA, paper.media);
+  options_.emplace_back(CUPS_ORIENTATION,
+                        settings.orientation == Orientation::Portrait ? CUPS_ORIENTATION_PORTRAIT
+                                                                      : CUPS_ORIENTATION_LANDSCAPE);
+  options_.emplace_back(CUPS_COPIES, std::to_string(std::max(1, settings.copies)));
+
+  // The automatic source where it can be chosen, else the first the printer lists, else none.
+  if (settings.automaticBin && Supported(CUPS_MEDIA_SOURCE, "auto")) {
+    options_.emplace_back(CUPS_MEDIA_SOURCE, "auto");
+  } else if (ipp_attribute_t* sources =
+                 cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_SOURCE)) {
+    const char* first = ippGetCount(sources) > 0 ? ippGetString(sources, 0, nullptr) : nullptr;
+    if (first && *first) options_.emplace_back(CUPS_MEDIA_SOURCE, first);
+  }
+
+  // Without a two-sided request the job is two-sided (short edge) only where the queue's own
+  // default is two-sided: the user's lpoptions, the queue's Duplex option, its sides-default.
+  const char* sides = DestOption(CUPS_SIDES);
+  if (!sides) {
+    if (const char* duplex = DestOption("Duplex")) {
+      sides = std::strncmp(duplex, "Duplex", 6) == 0 ? CUPS_SIDES_TWO_SIDED_PORTRAIT
+                                                      : CUPS_SIDES_ONE_SIDED;
+    }
+  }
+  if (!sides) {
+    if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_SIDES))
+      sides = ippGetString(attr, 0, nullptr);
+  }
+  const bool twoSidedDefault = sides && std::strncmp(sides, "two-sided", 9) == 0;
+  if (settings.duplex) {
+    options_.emplace_back(CUPS_SIDES, CUPS_SIDES_TWO_SIDED_PORTRAIT);
+  } else {
+    options_.emplace_back(CUPS_SIDES,
+                          twoSidedDefault ? CUPS_SIDES_TWO_SIDED_LANDSCAPE : CUPS_SIDES_ONE_SIDED);
+  }
+
+  if (settings.firstPage > 0 && settings.lastPage >= settings.firstPage) {
+    options_.emplace_back("page-ranges", std::to_string(settings.firstPage) + "-" +
+                                             std::to_string(settings.lastPage));
+  }
+  paper_ = paper;
+  caps_ = CapsFor(paper);
+}
+
+void CupsPrintDevice::BeginDoc(const std::string& title) {
+  if (painter_) return;  // one document per device
+  title_ = title;
+  jobId_ = 0;
+  pdf_.clear();
+  buffer_ = std::make_unique<QBuffer>(&pdf_);
+  buffer_->open(QIODevice::WriteOnly);
+  writer_ = std::make_unique<QPdfWriter>(buffer_.get());
+  writer_->setResolution(dpi_);
+  writer_->setTitle(QString::fromStdString(title));
+  writer_->setCreator(QStringLiteral("pagerol"));
+  writer_->setPageSize(QPageSize(QSizeF(paper_.width / 100.0, paper_.length / 100.0),
+                                 QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+  writer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  painter_ = std::make_unique<QPainter>();
+  if (!painter_->begin(writer_.get())) {
+    painter_.reset();
+    writer_.reset();
+    buffer_.reset();
+    throw rtl::EPrinter(kPrinterNotValid);
+  }
+  StartPage();
+}
+
+void CupsPrintDevice::StartPage() {
+  painter_->resetTransform();
+  painter_->translate(caps_.offsetXDots, caps_.offsetYDots);
+  canvas_.SetPainter(painter_.get());
+}
+
+void CupsPrintDevice::NewPage() {
+  if (!painter_) return;
+  writer_->newPage();
+  StartPage();
+}
+
+void CupsPrintDevice::EndDoc() {
+  if (!painter_) return;
+  canvas_.SetPainter(nullptr);
+  painter_->end();
+  painter_.reset();
+  writer_.reset();
+  buffer_.reset();
+  QByteArray pdf;
+  pdf.swap(pdf_);
+  Send(pdf);
+}
+
+// Create the job, send the PDF as its one document, and take the scheduler's answer.
+void CupsPrintDevice::Send(const QByteArray& pdf) {
+  int numOptions = 0;
+  cups_option_t* options = nullptr;
+  for (const auto& [name, value] : options_)
+    numOptions = cupsAddOption(name.c_str(), value.c_str(), numOptions, &options);
+  int jobId = 0;
+  ipp_status_t status = cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_, info_, &jobId, title_.c_str(),
+                                          numOptions, options);
+  cupsFreeOptions(numOptions, options);
+  if (status > IPP_STATUS_OK_CONFLICTING || jobId <= 0) throw rtl::EPrinter(LastErrorText());
+
+  auto refuse = [&](const std::string& text) {
+    cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId);
+    throw rtl::EPrinter(text.empty() ? kPrinterNotValid : text);
+  };
+  http_status_t http = cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_, info_, jobId,
+                                             title_.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1);
+  if (http != HTTP_STATUS_CONTINUE) refuse(LastErrorText());
+  http = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size()));
+  if (http != HTTP_STATUS_CONTINUE) {
+    std::string text = LastErrorText();
+    cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_);
+    refuse(text.empty() ? httpStatus(http) : text);
+  }
+  status = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_);
+  if (status > IPP_STATUS_OK_CONFLICTING) refuse(LastErrorText());
+  jobId_ = jobId;
+}
+
+}  // namespace printing

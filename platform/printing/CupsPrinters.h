@@ -1,0 +1,95 @@
+#pragma once
+// The CUPS printer system: the destinations of the scheduler named by CUPS_SERVER (or the
+// client.conf default), the default one by libcups's own precedence (LPDEST, PRINTER, lpoptions,
+// the server's default), and a print device that sends each document as one PDF job.
+//
+// How the answers of CUPS stand for the errors of the printer layer:
+// - no scheduler to reach (IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) or a scheduler without queues
+//   (IPP_STATUS_ERROR_NOT_FOUND, "No destinations added.") is "no printer installed";
+// - any other error status of the destination list is the failed system query: EWin32Error whose
+//   code is the IPP status number (e.g. 0x0401 forbidden = 1025) and whose text is
+//   cupsLastErrorString();
+// - queues without a default destination: EPrinter "There is no default printer currently
+//   selected";
+// - a listed destination whose capabilities cannot be read (cupsCopyDestInfo fails: the queue's
+//   printer cannot be reached): EPrinter "Printer selected is not valid";
+// - a job or document the scheduler refuses (status above IPP_STATUS_OK_CONFLICTING, or a failed
+//   HTTP transfer): EPrinter with the scheduler's message, e.g. "... not accepting jobs" (0x0506).
+
+#include <cups/cups.h>
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "printing/PdfCanvas.h"
+#include "printing/Printer.h"
+
+namespace printing {
+
+class CupsPrinters : public PrinterSystem {
+ public:
+  int InstalledCount() override;
+  std::unique_ptr<PrintDevice> OpenDefault() override;
+};
+
+// One CUPS destination and at most one job. The page is a PDF drawn in memory at the printer's
+// resolution; the job is created and the document sent when the document ends, so nothing reaches
+// the scheduler for a run that never begins a document. Device dots count from the printable
+// area's corner, as on a printer's device context: the page is shifted by the job paper's margins.
+class CupsPrintDevice : public PrintDevice {
+ public:
+  // Takes ownership of dest (a one-entry list from cupsCopyDest) and info.
+  CupsPrintDevice(cups_dest_t* dest, cups_dinfo_t* info);
+  ~CupsPrintDevice() override;
+  CupsPrintDevice(const CupsPrintDevice&) = delete;
+  CupsPrintDevice& operator=(const CupsPrintDevice&) = delete;
+
+  DeviceCaps InitialCaps() const override { return initialCaps_; }
+  void ApplySettings(const JobSettings& settings) override;
+  DeviceCaps Caps() const override { return caps_; }
+  void BeginDoc(const std::string& title) override;
+  void NewPage() override;
+  void EndDoc() override;
+  Canvas& PageCanvas() override { return canvas_; }
+
+  // The job's options as ApplySettings made them (name, value), and the id of the job sent.
+  const std::vector<std::pair<std::string, std::string>>& JobOptions() const { return options_; }
+  int JobId() const { return jobId_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  struct Paper {
+    std::string media;        // the PWG media name sent with the job
+    int width = 21000, length = 29700;  // hundredths of a millimetre
+    int left = 0, top = 0;
+  };
+  Paper DefaultPaper() const;
+  Paper PaperByName(const std::string& media) const;
+  bool Supported(const char* option, const char* value) const;
+  const char* DestOption(const char* name) const;
+  DeviceCaps CapsFor(const Paper& paper) const;
+  void StartPage();
+  void Send(const QByteArray& pdf);
+
+  cups_dest_t* dest_;
+  cups_dinfo_t* info_;
+  std::string name_;
+  int dpi_ = 600;
+  Paper paper_;
+  DeviceCaps initialCaps_, caps_;
+  std::vector<std::pair<std::string, std::string>> options_;
+  std::string title_;
+  QByteArray pdf_;
+  std::unique_ptr<QBuffer> buffer_;
+  std::unique_ptr<QPdfWriter> writer_;
+  std::unique_ptr<QPainter> painter_;
+  PdfCanvas canvas_;
+  int jobId_ = 0;
+};
+
+}  // namespace printing
