@@ -24,7 +24,9 @@ class TextFile {
   TextFile() = default;
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
-  ~TextFile();  // an open file stays open until the process ends, like the original; see .cpp
+  // Releases a handle still held, quietly. The program's file is a unit variable, so a file left
+  // open after a failed step stays open (and locked) until the program ends.
+  ~TextFile();
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& BoundPath() const { return path_; }
@@ -40,18 +42,22 @@ class TextFile {
 
   std::string path_;
   int fd_ = -1;
-  unsigned char buffer_[kBlockSize + 1] = {};
+  unsigned char buffer_[kBlockSize] = {};
   size_t bufEnd_ = 0;  // bytes the last fetch placed in buffer_
   size_t bufPos_ = 0;  // next byte to take
-  bool atPhysicalEnd_ = false;
-  long long fileOffset_ = 0;  // where the next fetch continues
+  bool atPhysicalEnd_ = false;  // buffer_ holds the 0x1A that marks the end; no more reads
+  long long fileOffset_ = 0;    // where the next fetch continues
 };
 
 // Bind: the file becomes closed with an empty buffer; the path is cut to 259 characters.
 void AssignFile(TextFile& f, const std::string& path);
-// Open for reading (read access, read sharing, must exist). Sets the pending result on failure.
+// Open for reading (read access, read sharing, must exist). Sets the pending result on failure:
+// 32 when another program holds a lock on the whole file. While open the file holds a shared lock
+// (flock, and an OFD read lock where no write lock is in the way) so cooperating writers wait.
 void Reset(TextFile& f);
-// Read step: replaces line with the bytes up to the next CR or the end of the text.
+// Read step: replaces line with the bytes up to the next CR or the end of the text. A fetch whose
+// 128 bytes overlap another program's write lock fails with 33. Raises EOutOfMemory when the line
+// cannot grow.
 void ReadLine(TextFile& f, std::string& line);
 // Skip step: passes over everything up to and including the next CR, and one LF right after it.
 void SkipLine(TextFile& f);
