@@ -65,7 +65,11 @@ class TApplication : public TComponent {
   void DestroyForms();
 
  private:
+  friend class TForm;
   void FormConstructed(TForm& form);
+  void FormDestroyed(TForm& form);
+  // Dispatches one taken message; an exception from its handler goes to the exception display.
+  void DispatchGuarded(const Message& message);
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
   bool running_ = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/Component.h"
+#include "forms/Graphics.h"
 #include "forms/Published.h"
 
 namespace forms {
@@ -26,6 +27,7 @@ struct DfmValue {
   std::vector<std::string> set; // Set: identifiers
   std::vector<DfmValue> list;   // List: items
   int line = 0;                 // where the value stands in the definition
+  int column = 0;
 
   long long AsInteger() const;  // raise DefinitionError unless the kind fits
   double AsFloat() const;
@@ -36,10 +38,14 @@ struct DfmValue {
 
 class DefinitionError : public rtl::Exception {
  public:
-  DefinitionError(const std::string& message, int line)
-      : rtl::Exception(message + " (line " + std::to_string(line) + ")"), Line(line) {}
+  DefinitionError(const std::string& message, int line, int column = 0)
+      : rtl::Exception(message + " (line " + std::to_string(line) +
+                       (column > 0 ? ", column " + std::to_string(column) : std::string()) + ")"),
+        Line(line),
+        Column(column) {}
   const char* ClassName() const override { return "EReadError"; }
   int Line;
+  int Column;
 };
 
 // What a setter can reach besides its component: the form's handlers, for event properties.
@@ -51,9 +57,11 @@ class LoadContext {
   template <class Sig>
   std::function<Sig> Handler(const DfmValue& value) const {
     const std::any* h = published_.FindHandler(value.AsIdentifier());
-    if (!h) throw DefinitionError("Unknown handler " + value.text, value.line);
+    if (!h || !h->has_value())
+      throw DefinitionError("Unknown handler " + value.text, value.line, value.column);
     if (const auto* f = std::any_cast<std::function<Sig>>(h)) return *f;
-    throw DefinitionError("Handler " + value.text + " has the wrong type", value.line);
+    throw DefinitionError("Handler " + value.text + " has the wrong type", value.line,
+                          value.column);
   }
 
  private:
@@ -94,6 +102,19 @@ class ClassRegistry {
  private:
   std::map<std::string, std::unique_ptr<ComponentClass>> classes_;  // key: upper-case name
 };
+
+// Values shared by the classes of the form library and the report pack: a colour identifier or
+// number, and the Font.* properties of a TFont member ("Font.Height", "Font.Style", ...).
+TColor ColorValue(const DfmValue& value);
+void SetFontProperty(TFont& font, const std::string& subProperty, const DfmValue& value);
+template <class C>
+void RegisterFontProperties(ComponentClass& cls, TFont C::*font) {
+  for (const char* sub : {"Charset", "Color", "Height", "Name", "Size", "Style"}) {
+    cls.Property<C>(std::string("Font.") + sub, [font, sub](C& c, const DfmValue& v) {
+      SetFontProperty(c.*font, sub, v);
+    });
+  }
+}
 
 // Form definitions compiled into the program, by resource name ("TFORM2").
 void RegisterFormDefinition(const std::string& resourceName, const std::string& text);

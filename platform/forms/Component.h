@@ -48,9 +48,14 @@ class TControl : public TComponent {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   bool Visible = true;
 
-  // The widget that shows this control inside its parent's widget, for the Qt screen. The default
-  // is an empty widget at the control's bounds.
+  // The widget that shows this control inside its parent's widget, for the Qt screen; it belongs
+  // to the form's window, which deletes it with itself. The default is an empty widget at the
+  // control's bounds holding the widgets of the child controls.
   virtual QWidget* CreateWidget(QWidget* parent);
+
+ protected:
+  // Creates the widgets of the child controls inside widget (for CreateWidget overrides).
+  void CreateChildWidgets(QWidget* widget);
 
  private:
   TControl* parent_ = nullptr;

@@ -49,14 +49,24 @@ class TForm : public TControl, public MessageTarget {
   void Show();
   void Hide();
   bool IsVisible() const;
-  // The close operation: the main form's close makes the terminate request.
+  // The close operation: the main form's close makes the terminate request; any other form is
+  // hidden.
   void Close();
+  // True during the construction proper: from joining the owner until the definition has been
+  // read (and, with OldCreateOrder, OnCreate has run).
+  bool Creating() const { return creating_; }
+  // The definition's "Visible = True": recorded while reading, applied at the end of Construct.
+  void RequestVisible(bool visible) { visibleRequested_ = visible; }
 
+  // WM_CLOSE: Close. WM_COMMAND (param: the clicked TButton): its OnClick.
   void HandleMessage(const Message& message) override;
 
  private:
+  void DoCreate();  // OnCreate inside the OnCreate guard
+
   std::unique_ptr<FormWindow> window_;
   bool visibleRequested_ = false;
+  bool creating_ = false;
 };
 
 }  // namespace forms

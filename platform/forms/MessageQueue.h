@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 namespace forms {
 
@@ -48,9 +49,12 @@ class MessageQueue {
   // Sends a taken message to its target, if the target still exists.
   static void Dispatch(const Message& message);
   void Clear() { queue_.clear(); }
+  // Called after every post, so that a screen idling in its windowing system's wait wakes up.
+  void SetWakeUp(std::function<void()> wakeUp) { wakeUp_ = std::move(wakeUp); }
 
  private:
   std::deque<Message> queue_;
+  std::function<void()> wakeUp_;
 };
 
 }  // namespace forms

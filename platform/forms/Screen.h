@@ -30,8 +30,8 @@ class Screen {
  public:
   virtual ~Screen() = default;
   virtual std::unique_ptr<FormWindow> CreateFormWindow(TForm& form) = 0;
-  // Modal box; returns when the user has closed it. ownedByApplication is false for the
-  // last-resort box (task-modal, no owner).
+  // Modal box; returns when the user has closed it. Owned by the application window, except with
+  // MB_TASKMODAL (the last-resort box, which has no owner).
   virtual void MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
   // Minimise the application to the task bar (start-up show command 7).
   virtual void MinimizeApplication() = 0;
@@ -45,7 +45,8 @@ class Screen {
 
 // The screen in use; made on first use from the environment unless a test has set one.
 Screen& CurrentScreen();
-void SetScreen(std::unique_ptr<Screen> screen);
+void SetScreen(std::unique_ptr<Screen> screen);  // nullptr: back to none
+bool HasScreen();
 // Qt windows when DISPLAY or WAYLAND_DISPLAY is set, else the console screen (Qt offscreen).
 std::unique_ptr<Screen> MakeScreenFromEnvironment();
 

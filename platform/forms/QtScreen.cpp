@@ -1,0 +1,199 @@
+#include "forms/QtScreen.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "forms/Application.h"
+#include "forms/Form.h"
+#include "forms/MessageQueue.h"
+
+namespace forms {
+
+namespace {
+
+// Text of the program is bytes: UTF-8 when it is valid UTF-8, else the ANSI code page.
+QString Decode(const std::string& bytes) {
+  const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8(raw);
+  if (!utf8.hasError()) return text;
+  QStringDecoder ansi("windows-1252");
+  if (ansi.isValid()) return ansi(raw);
+  return QString::fromLatin1(raw);
+}
+
+// The top-level widget of a form. Closing it is the form's business: the request goes to the
+// form as WM_CLOSE, and the form decides.
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(WindowHandle form) : form_(form) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    MessageQueue::Instance().Post(form_, WM_CLOSE);
+  }
+
+ private:
+  WindowHandle form_;
+};
+
+void SetBackground(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+QColor QtColor(TColor color) {
+  const unsigned value = static_cast<unsigned>(color);
+  if ((value & 0xFF000000u) == 0xFF000000u && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    const QPalette palette = QApplication::palette();
+    switch (value & 0xFF) {
+      case 5: return palette.color(QPalette::Base);             // clWindow
+      case 8: return palette.color(QPalette::WindowText);       // clWindowText
+      case 13: return palette.color(QPalette::Highlight);       // clHighlight
+      case 14: return palette.color(QPalette::HighlightedText); // clHighlightText
+      case 15: return palette.color(QPalette::Button);          // clBtnFace
+      case 18: return palette.color(QPalette::ButtonText);      // clBtnText
+      default: break;
+    }
+  }
+  const unsigned rgb = ColorToRGB(color);
+  return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+QFont QtFont(const TFont& font) {
+  QFont qfont(Decode(font.Name));
+  qfont.setPixelSize(std::max(1, std::abs(font.Height)));
+  qfont.setBold(font.Bold);
+  qfont.setItalic(font.Italic);
+  qfont.setUnderline(font.Underline);
+  qfont.setStrikeOut(font.StrikeOut);
+  return qfont;
+}
+
+QtFormWindow::QtFormWindow(TForm& form) : form_(form) {
+  widget_ = new FormWidget(form.Handle());
+  widget_->move(form.Left, form.Top);
+  widget_->resize(form.Width, form.Height);
+  widget_->setWindowTitle(Decode(form.Caption));
+  widget_->setFont(QtFont(form.Font));
+  const QColor background = QtColor(form.Color);
+  SetBackground(widget_, background);
+
+  int contentWidth = 0, contentHeight = 0;
+  for (const TControl* c : form.Controls()) {
+    if (!c->Visible) continue;
+    contentWidth = std::max(contentWidth, c->Left + c->Width);
+    contentHeight = std::max(contentHeight, c->Top + c->Height);
+  }
+  QWidget* contents = widget_;
+  if (contentWidth > form.Width || contentHeight > form.Height) {
+    const int left = std::max(0, form.HorzScrollBarPosition);
+    const int top = std::max(0, form.VertScrollBarPosition);
+    auto* layout = new QVBoxLayout(widget_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(widget_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    layout->addWidget(scroll_);
+    auto* canvas = new QWidget;
+    canvas->resize(contentWidth + left, contentHeight + top);
+    SetBackground(canvas, background);
+    contents = new QWidget(canvas);
+    contents->setGeometry(left, top, contentWidth, contentHeight);
+    scroll_->setWidget(canvas);
+  }
+  for (TControl* c : form.Controls()) c->CreateWidget(contents);
+}
+
+QtFormWindow::~QtFormWindow() { delete widget_; }
+
+void QtFormWindow::ApplyScrollPositions() {
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  if (!scroll_) return;
+  // The bars have their ranges once the window has its size, that is after the first show.
+  scroll_->horizontalScrollBar()->setValue(std::max(0, form_.HorzScrollBarPosition));
+  scroll_->verticalScrollBar()->setValue(std::max(0, form_.VertScrollBarPosition));
+}
+
+void QtFormWindow::Show() {
+  widget_->show();
+  ApplyScrollPositions();
+}
+
+void QtFormWindow::ShowMaximized() {
+  widget_->showMaximized();
+  ApplyScrollPositions();
+}
+
+void QtFormWindow::Hide() { widget_->hide(); }
+
+bool QtFormWindow::IsVisible() const { return widget_->isVisible(); }
+
+void QtFormWindow::Invalidate() {
+  widget_->setWindowTitle(Decode(form_.Caption));
+  widget_->update();
+}
+
+QtScreen::QtScreen() : applicationWindow_(std::make_unique<QWidget>()) {
+  UpdateApplicationTitle();
+  MessageQueue::Instance().SetWakeUp([] {
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+      dispatcher->wakeUp();
+  });
+}
+
+QtScreen::~QtScreen() { MessageQueue::Instance().SetWakeUp(nullptr); }
+
+void QtScreen::UpdateApplicationTitle() {
+  if (Application) applicationWindow_->setWindowTitle(Decode(Application->Title));
+}
+
+std::unique_ptr<FormWindow> QtScreen::CreateFormWindow(TForm& form) {
+  return std::make_unique<QtFormWindow>(form);
+}
+
+void QtScreen::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  QWidget* owner = nullptr;
+  if (!(flags & MB_TASKMODAL)) {
+    UpdateApplicationTitle();
+    owner = applicationWindow_.get();
+  }
+  QMessageBox box((flags & MB_ICONERROR) ? QMessageBox::Critical : QMessageBox::NoIcon,
+                  Decode(caption), Decode(text), QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);
+  // Application modal: every other window of the program is disabled while the box is up.
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+void QtScreen::MinimizeApplication() {
+  UpdateApplicationTitle();
+  applicationWindow_->showMinimized();
+}
+
+void QtScreen::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtScreen::WaitForEvents() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+
+int QtScreen::PixelsPerInch() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? int(std::lround(screen->logicalDotsPerInch())) : 96;
+}
+
+}  // namespace forms

@@ -1,0 +1,40 @@
+#include "forms/Screen.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "forms/ConsoleScreen.h"
+#include "forms/QtScreen.h"
+
+namespace forms {
+
+namespace {
+
+std::unique_ptr<Screen>& ScreenSlot() {
+  static std::unique_ptr<Screen> screen;
+  return screen;
+}
+
+}  // namespace
+
+Screen& CurrentScreen() {
+  auto& slot = ScreenSlot();
+  if (!slot) slot = MakeScreenFromEnvironment();
+  return *slot;
+}
+
+void SetScreen(std::unique_ptr<Screen> screen) { ScreenSlot() = std::move(screen); }
+
+bool HasScreen() { return ScreenSlot() != nullptr; }
+
+std::unique_ptr<Screen> MakeScreenFromEnvironment() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool display = (x && *x) || (wayland && *wayland);
+  // Qt windows need a widget application; without one, the console is the only screen there is.
+  if (display && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return std::make_unique<QtScreen>();
+  return std::make_unique<ConsoleScreen>();
+}
+
+}  // namespace forms
