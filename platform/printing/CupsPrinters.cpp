@@ -1,8 +1,5 @@
 #include "printing/CupsPrinters.h"
 
-#include <QMarginsF>
-#include <QPageLayout>
-#include <QPageSize>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -89,10 +86,7 @@ CupsPrintDevice::CupsPrintDevice(cups_dest_t* dest, cups_dinfo_t* info)
 CupsPrintDevice::~CupsPrintDevice() {
   // A document that was begun and never ended is dropped: nothing was sent.
   canvas_.SetPainter(nullptr);
-  if (painter_ && painter_->isActive()) painter_->end();
-  painter_.reset();
-  writer_.reset();
-  buffer_.reset();
+  document_.reset();
   cupsFreeDestInfo(info_);
   cupsFreeDests(1, dest_);
 }
@@ -197,50 +191,28 @@ void CupsPrintDevice::ApplySettings(const JobSettings& settings) {
 }
 
 void CupsPrintDevice::BeginDoc(const std::string& title) {
-  if (painter_) return;  // one document per device
+  if (document_) return;  // one document per device
   title_ = title;
   jobId_ = 0;
-  pdf_.clear();
-  buffer_ = std::make_unique<QBuffer>(&pdf_);
-  buffer_->open(QIODevice::WriteOnly);
-  writer_ = std::make_unique<QPdfWriter>(buffer_.get());
-  writer_->setResolution(dpi_);
-  writer_->setTitle(QString::fromStdString(title));
-  writer_->setCreator(QStringLiteral("pagerol"));
-  writer_->setPageSize(QPageSize(QSizeF(paper_.width / 100.0, paper_.length / 100.0),
-                                 QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-  writer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-  painter_ = std::make_unique<QPainter>();
-  if (!painter_->begin(writer_.get())) {
-    painter_.reset();
-    writer_.reset();
-    buffer_.reset();
-    throw rtl::EPrinter(kPrinterNotValid);
-  }
-  StartPage();
-}
-
-void CupsPrintDevice::StartPage() {
-  painter_->resetTransform();
-  painter_->translate(caps_.offsetXDots, caps_.offsetYDots);
-  canvas_.SetPainter(painter_.get());
+  PdfPage page;
+  page.dpi = dpi_;
+  page.widthHmm = paper_.width;
+  page.lengthHmm = paper_.length;
+  page.originXDots = caps_.offsetXDots;
+  page.originYDots = caps_.offsetYDots;
+  document_ = std::make_unique<PdfDocument>(page, title);
+  canvas_.SetPainter(document_->Painter());
 }
 
 void CupsPrintDevice::NewPage() {
-  if (!painter_) return;
-  writer_->newPage();
-  StartPage();
+  if (document_) document_->NewPage();
 }
 
 void CupsPrintDevice::EndDoc() {
-  if (!painter_) return;
+  if (!document_) return;
   canvas_.SetPainter(nullptr);
-  painter_->end();
-  painter_.reset();
-  writer_.reset();
-  buffer_.reset();
-  QByteArray pdf;
-  pdf.swap(pdf_);
+  const QByteArray pdf = document_->Finish();
+  document_.reset();
   Send(pdf);
 }
 

@@ -18,15 +18,13 @@
 
 #include <cups/cups.h>
 
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "printing/PdfCanvas.h"
+#include "printing/PdfDocument.h"
 #include "printing/Printer.h"
 
 namespace printing {
@@ -73,7 +71,6 @@ class CupsPrintDevice : public PrintDevice {
   bool Supported(const char* option, const char* value) const;
   const char* DestOption(const char* name) const;
   DeviceCaps CapsFor(const Paper& paper) const;
-  void StartPage();
   void Send(const QByteArray& pdf);
 
   cups_dest_t* dest_;
@@ -84,10 +81,7 @@ class CupsPrintDevice : public PrintDevice {
   DeviceCaps initialCaps_, caps_;
   std::vector<std::pair<std::string, std::string>> options_;
   std::string title_;
-  QByteArray pdf_;
-  std::unique_ptr<QBuffer> buffer_;
-  std::unique_ptr<QPdfWriter> writer_;
-  std::unique_ptr<QPainter> painter_;
+  std::unique_ptr<PdfDocument> document_;
   PdfCanvas canvas_;
   int jobId_ = 0;
 };

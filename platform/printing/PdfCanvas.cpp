@@ -57,13 +57,16 @@ PdfCanvas::Glyphs PdfCanvas::Layout(const std::string& text) {
     QList<quint32> one = rawFont_.glyphIndexesForString(QString(c));
     glyphs.indexes.append(one.size() == 1 ? one[0] : 0);
   }
+  // As on the system's device context, a character cell is a whole number of dots wide: the
+  // glyph's advance at this size, rounded (10-point Courier New at 600 dpi: 49.8 -> 50 dots, so
+  // 80 characters are exactly 480 points at 300, 600 and 1200 dpi).
   const QList<QPointF> advances =
       rawFont_.advancesForGlyphIndexes(glyphs.indexes, QRawFont::UseDesignMetrics);
   glyphs.positions.reserve(glyphs.indexes.size());
   qreal x = 0;
   for (const QPointF& advance : advances) {
     glyphs.positions.append(QPointF(x, 0));
-    x += advance.x();
+    x += std::nearbyint(advance.x());
   }
   glyphs.width = x;
   return glyphs;
