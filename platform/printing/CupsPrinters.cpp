@@ -99,37 +99,48 @@ bool CupsPrintDevice::Supported(const char* option, const char* value) const {
   return cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest_, info_, option, value) == 1;
 }
 
-CupsPrintDevice::Paper CupsPrintDevice::PaperByName(const std::string& media) const {
-  Paper paper;
+// The size and margins of a paper the printer lists; media stays the name asked for (the lookup
+// may answer with a variant such as "..._borderless").
+std::optional<CupsPrintDevice::Paper> CupsPrintDevice::PaperByName(const std::string& media) const {
   cups_size_t size{};
-  if (!media.empty() && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest_, info_, media.c_str(),
-                                               CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-    paper.media = size.media[0] ? size.media : media;
-  } else if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_FLAGS_DEFAULT,
-                                     &size)) {
-    paper.media = size.media;
-  } else {
-    paper.media = media.empty() ? CUPS_MEDIA_A4 : media;
-    return paper;
-  }
-  paper.width = size.width;
-  paper.length = size.length;
-  paper.left = size.left;
-  paper.top = size.top;
-  return paper;
+  if (media.empty() || media == "unknown" ||
+      !cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest_, info_, media.c_str(),
+                              CUPS_MEDIA_FLAGS_DEFAULT, &size))
+    return std::nullopt;
+  return Paper{media, size.width, size.length, size.left, size.top};
 }
 
-// The queue's own default paper: the user's lpoptions first, then the printer's media-default
-// (cupsGetDestMediaDefault would ignore media-default and fall back to Letter).
+// The queue's own default paper: the user's lpoptions first, then the queue's media-default, then
+// the size of its media-col-default. cupsGetDestMediaDefault alone would ignore media-default and
+// take the locale's paper; it is the last resort (a queue whose default is "unknown", as cupsd
+// reports for a printer with borderless sizes only).
 CupsPrintDevice::Paper CupsPrintDevice::DefaultPaper() const {
-  std::string media;
-  if (const char* own = DestOption("media")) {
-    media = own;
-  } else if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_,
-                                                         "media")) {
-    if (const char* value = ippGetString(attr, 0, nullptr)) media = value;
+  std::optional<Paper> paper;
+  if (const char* own = DestOption(CUPS_MEDIA)) paper = PaperByName(own);
+  if (!paper) {
+    if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA))
+      if (const char* value = ippGetString(attr, 0, nullptr)) paper = PaperByName(value);
   }
-  return PaperByName(media);
+  if (!paper) {
+    if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, "media-col"))
+      if (ipp_t* col = ippGetCollection(attr, 0))
+        if (ipp_attribute_t* sizeAttr = ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION))
+          if (ipp_t* sizeCol = ippGetCollection(sizeAttr, 0)) {
+            ipp_attribute_t* x = ippFindAttribute(sizeCol, "x-dimension", IPP_TAG_INTEGER);
+            ipp_attribute_t* y = ippFindAttribute(sizeCol, "y-dimension", IPP_TAG_INTEGER);
+            if (x && y)
+              if (pwg_media_t* pwg = pwgMediaForSize(ippGetInteger(x, 0), ippGetInteger(y, 0)))
+                paper = PaperByName(pwg->pwg);
+          }
+  }
+  if (!paper) {
+    cups_size_t size{};
+    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+      pwg_media_t* pwg = pwgMediaForSize(size.width, size.length);
+      paper = Paper{pwg ? pwg->pwg : size.media, size.width, size.length, size.left, size.top};
+    }
+  }
+  return paper ? *paper : Paper{CUPS_MEDIA_A4, 21000, 29700, 0, 0};
 }
 
 DeviceCaps CupsPrintDevice::CapsFor(const Paper& paper) const {
@@ -145,7 +156,9 @@ DeviceCaps CupsPrintDevice::CapsFor(const Paper& paper) const {
 void CupsPrintDevice::ApplySettings(const JobSettings& settings) {
   options_.clear();
   Paper paper = DefaultPaper();
-  if (settings.wantA4 && Supported(CUPS_MEDIA, CUPS_MEDIA_A4)) paper = PaperByName(CUPS_MEDIA_A4);
+  if (settings.wantA4 && Supported(CUPS_MEDIA, CUPS_MEDIA_A4)) {
+    if (std::optional<Paper> a4 = PaperByName(CUPS_MEDIA_A4)) paper = *a4;
+  }
   options_.emplace_back(CUPS_MEDIA, paper.media);
   options_.emplace_back(CUPS_ORIENTATION,
                         settings.orientation == Orientation::Portrait ? CUPS_ORIENTATION_PORTRAIT

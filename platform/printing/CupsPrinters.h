@@ -19,6 +19,7 @@
 #include <cups/cups.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,7 +68,7 @@ class CupsPrintDevice : public PrintDevice {
     int left = 0, top = 0;
   };
   Paper DefaultPaper() const;
-  Paper PaperByName(const std::string& media) const;
+  std::optional<Paper> PaperByName(const std::string& media) const;
   bool Supported(const char* option, const char* value) const;
   const char* DestOption(const char* name) const;
   DeviceCaps CapsFor(const Paper& paper) const;
