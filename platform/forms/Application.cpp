@@ -45,6 +45,16 @@ std::string LastResortText(const char* className, const void* address, std::stri
   return head + message;
 }
 
+// Qt's notices about the bare environment of a headless run (no runtime folder, an offscreen
+// platform without window-manager hints) are not the program's output; everything else passes.
+QtMessageHandler previousHandler = nullptr;
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && (message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set") ||
+                               message.startsWith("This plugin does not support")))
+    return;
+  if (previousHandler) previousHandler(type, context, message);
+}
+
 }  // namespace
 
 std::string TitleFromExecutable(const std::string& path) {
@@ -175,6 +185,7 @@ void TApplication::DestroyForms() {
 int RunProgram(int argc, char** argv, void (*mainBlock)()) {
   // Without a display the page is still drawn with Qt, on its offscreen platform.
   if (!HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  previousHandler = qInstallMessageHandler(FilterQtMessages);
   int qtArgc = argc;
   std::unique_ptr<QApplication> qt;
   if (!QCoreApplication::instance()) qt = std::make_unique<QApplication>(qtArgc, argv);
@@ -210,6 +221,7 @@ int RunProgram(int argc, char** argv, void (*mainBlock)()) {
   MessageQueue::Instance().Clear();
   if (ownScreen) SetScreen(nullptr);
   qt.reset();
+  qInstallMessageHandler(previousHandler);
   return exitCode;
 }
 

@@ -13,6 +13,7 @@ void TButton::Click() {
 
 QWidget* TButton::CreateWidget(QWidget* parent) {
   auto* button = new QPushButton(QString::fromUtf8(Caption), parent);
+  button->setObjectName(QString::fromStdString(Name));
   button->setGeometry(Left, Top, Width, Height);
   button->setVisible(Visible);
   TForm* form = nullptr;

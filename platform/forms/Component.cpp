@@ -47,6 +47,7 @@ TControl::~TControl() {
 
 QWidget* TControl::CreateWidget(QWidget* parent) {
   auto* widget = new QWidget(parent);
+  widget->setObjectName(QString::fromStdString(Name));
   widget->setGeometry(Left, Top, Width, Height);
   CreateChildWidgets(widget);
   widget->setVisible(Visible);

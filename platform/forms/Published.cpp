@@ -6,7 +6,7 @@ bool PublishedTable::AssignField(const std::string& name, TComponent* component)
   auto it = fields_.find(name);
   if (it == fields_.end()) return false;
   if (!it->second(component))
-    throw rtl::Exception("Field " + name + " is not of class " + component->ClassName());
+    throw rtl::Exception("Field " + name + " cannot hold a " + component->ClassName());
   return true;
 }
 
