@@ -255,8 +255,10 @@ void TCustomQuickRep::Print() {
 
   TQRPrinter* previous = qrPrinter_;  // a preview's engine, when printed from its window
   qrPrinter_ = engine.get();
+  progressWindow_ = progress.get();
   ScopeExit release([&] {
     qrPrinter_ = previous;
+    progressWindow_ = nullptr;
     engine.reset();
     progress.reset();
   });

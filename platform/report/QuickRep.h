@@ -196,6 +196,8 @@ class TCustomQuickRep : public forms::TControl {
   void Preview();
   // The current print engine; nullptr outside a print request or a preview.
   TQRPrinter* QRPrinter() const { return qrPrinter_; }
+  // The progress window of the print request under way; nullptr outside one.
+  TQRProgressForm* ProgressWindow() const { return progressWindow_; }
   bool Busy() const { return busy_; }
 
   // Sets Width and Height from the page at the screen's resolution and Zoom.
@@ -232,6 +234,7 @@ class TCustomQuickRep : public forms::TControl {
   void SetFunction(const std::string& name, const std::string& value);
 
   TQRPrinter* qrPrinter_ = nullptr;
+  TQRProgressForm* progressWindow_ = nullptr;
   bool busy_ = false;
   int pageNumber_ = 0;
   QWidget* surface_ = nullptr;  // owned by the form's window; cleared when it goes

@@ -73,7 +73,7 @@ void ReportSurface::paintEvent(QPaintEvent*) {
         lineTop += metrics.height();
       }
     }
-    painter.setPen(QPen(Qt::darkGray, 1, Qt::SolidLine));
+    painter.setPen(QPen(QColor(64, 64, 64), 1, Qt::SolidLine));
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     painter.setFont(kindFont);
     painter.drawText(area.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
