@@ -16,10 +16,10 @@ struct DotRect {
 struct FontSpec {
   std::string name = "Courier New";
   bool bold = false;
-  int weight = 400;     // 700 for bold
-  int charset = 0;      // 0 ANSI_CHARSET
-  int heightDots = -13; // negative: character height without internal leading
-  unsigned color = 0;   // 0x00BBGGRR; 0 is black (window text)
+  int weight = 400;      // 700 for bold
+  int charset = 0;       // 0 ANSI_CHARSET
+  int heightDots = -13;  // negative: character height without internal leading
+  unsigned color = 0;    // 0x00BBGGRR; 0 is black (window text)
   bool operator==(const FontSpec&) const = default;
 };
 

@@ -12,7 +12,9 @@ namespace {
 
 // num / den to the nearest whole number, halves to the even neighbour. The quotient of two
 // integers of this size is exact in a double wherever it is a half, so nearbyint decides it right.
-int RoundHalfEven(long long num, long long den) { return int(std::nearbyint(double(num) / den)); }
+int RoundHalfEven(long long num, long long den) {
+  return int(std::nearbyint(double(num) / den));
+}
 
 bool IsNoPrinterStatus(ipp_status_t status) {
   return status <= IPP_STATUS_OK_CONFLICTING || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
@@ -70,8 +72,8 @@ std::unique_ptr<PrintDevice> CupsPrinters::OpenDefault() {
 
 CupsPrintDevice::CupsPrintDevice(cups_dest_t* dest, cups_dinfo_t* info)
     : dest_(dest), info_(info), name_(dest->name ? dest->name : "") {
-  if (ipp_attribute_t* res = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_,
-                                                 "printer-resolution")) {
+  if (ipp_attribute_t* res =
+          cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, "printer-resolution")) {
     int yres = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
     // The PDF has one resolution for both axes; the horizontal one is taken.
@@ -124,7 +126,8 @@ CupsPrintDevice::Paper CupsPrintDevice::DefaultPaper() const {
   if (!paper) {
     if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, "media-col"))
       if (ipp_t* col = ippGetCollection(attr, 0))
-        if (ipp_attribute_t* sizeAttr = ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION))
+        if (ipp_attribute_t* sizeAttr =
+                ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION))
           if (ipp_t* sizeCol = ippGetCollection(sizeAttr, 0)) {
             ipp_attribute_t* x = ippFindAttribute(sizeCol, "x-dimension", IPP_TAG_INTEGER);
             ipp_attribute_t* y = ippFindAttribute(sizeCol, "y-dimension", IPP_TAG_INTEGER);
@@ -160,9 +163,9 @@ void CupsPrintDevice::ApplySettings(const JobSettings& settings) {
     if (std::optional<Paper> a4 = PaperByName(CUPS_MEDIA_A4)) paper = *a4;
   }
   options_.emplace_back(CUPS_MEDIA, paper.media);
-  options_.emplace_back(CUPS_ORIENTATION,
-                        settings.orientation == Orientation::Portrait ? CUPS_ORIENTATION_PORTRAIT
-                                                                      : CUPS_ORIENTATION_LANDSCAPE);
+  options_.emplace_back(CUPS_ORIENTATION, settings.orientation == Orientation::Portrait
+                                              ? CUPS_ORIENTATION_PORTRAIT
+                                              : CUPS_ORIENTATION_LANDSCAPE);
   options_.emplace_back(CUPS_COPIES, std::to_string(std::max(1, settings.copies)));
 
   // The automatic source where it can be chosen, else the first the printer lists, else none.
@@ -180,7 +183,7 @@ void CupsPrintDevice::ApplySettings(const JobSettings& settings) {
   if (!sides) {
     if (const char* duplex = DestOption("Duplex")) {
       sides = std::strncmp(duplex, "Duplex", 6) == 0 ? CUPS_SIDES_TWO_SIDED_PORTRAIT
-                                                      : CUPS_SIDES_ONE_SIDED;
+                                                     : CUPS_SIDES_ONE_SIDED;
     }
   }
   if (!sides) {
@@ -245,8 +248,8 @@ void CupsPrintDevice::Send(const QByteArray& pdf) {
     cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId);
     throw rtl::EPrinter(text.empty() ? kPrinterNotValid : text);
   };
-  http_status_t http = cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_, info_, jobId,
-                                             title_.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1);
+  http_status_t http = cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_, info_, jobId, title_.c_str(),
+                                             CUPS_FORMAT_PDF, 0, nullptr, 1);
   if (http != HTTP_STATUS_CONTINUE) refuse(LastErrorText());
   http = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size()));
   if (http != HTTP_STATUS_CONTINUE) {

@@ -63,7 +63,7 @@ class CupsPrintDevice : public PrintDevice {
 
  private:
   struct Paper {
-    std::string media;        // the PWG media name sent with the job
+    std::string media;                  // the PWG media name sent with the job
     int width = 21000, length = 29700;  // hundredths of a millimetre
     int left = 0, top = 0;
   };

@@ -22,12 +22,12 @@ enum class Orientation { Portrait, Landscape };
 
 // What the report asks of the job; everything else keeps the printer's own defaults.
 struct JobSettings {
-  bool wantA4 = true;                 // A4 when the printer offers it, else its default paper
+  bool wantA4 = true;  // A4 when the printer offers it, else its default paper
   Orientation orientation = Orientation::Portrait;
   int copies = 1;
-  bool automaticBin = true;           // automatic source when selectable, else the first
-  bool duplex = false;                // false: two-sided short edge only if the printer's default
-  int firstPage = 0, lastPage = 0;    // 0, 0: no page range
+  bool automaticBin = true;         // automatic source when selectable, else the first
+  bool duplex = false;              // false: two-sided short edge only if the printer's default
+  int firstPage = 0, lastPage = 0;  // 0, 0: no page range
 };
 
 // What the layout needs of the device, in the device's own terms.
@@ -59,8 +59,8 @@ class PrintDevice {
 class PrinterSystem {
  public:
   virtual ~PrinterSystem() = default;
-  virtual int InstalledCount() = 0;                          // raises EWin32Error
-  virtual std::unique_ptr<PrintDevice> OpenDefault() = 0;    // raises EPrinter / EWin32Error
+  virtual int InstalledCount() = 0;                        // raises EWin32Error
+  virtual std::unique_ptr<PrintDevice> OpenDefault() = 0;  // raises EPrinter / EWin32Error
 };
 
 // The system in use: CUPS unless a test has installed another.

@@ -11,6 +11,8 @@ PrinterSystem& Printers() {
   return installed ? *installed : cups;
 }
 
-void SetPrinters(PrinterSystem* system) { installed = system; }
+void SetPrinters(PrinterSystem* system) {
+  installed = system;
+}
 
 }  // namespace printing

@@ -103,7 +103,9 @@ TEST(PdfCanvas, BytesPrintAsTheirAnsiCharacters) {
   } cases[] = {
       {"caf\xE9", "café"},
       {"\xFF\xE9", "ÿé"},
-      {"\x80" "5", "€5"},
+      {"\x80"
+       "5",
+       "€5"},
       {"\xC7\xE3o", "Ção"},
   };
   TempDir dir;
@@ -123,7 +125,10 @@ TEST(PdfCanvas, ControlBytesKeepTheirCells) {
   // TAB, NUL and 0x01 are characters of the font like any other: one cell each, nothing expanded
   // or dropped, so every later character stays in its own cell.
   const std::string line("A\tB", 3);
-  const std::string bytes = std::string("A\tB\0C\x01" "D", 7);
+  const std::string bytes = std::string(
+      "A\tB\0C\x01"
+      "D",
+      7);
   TempDir dir;
   PdfCanvas::Glyphs glyphs;
   int width = 0;

@@ -42,7 +42,9 @@ std::string Run(const std::string& command, int* status) {
   return output;
 }
 
-static std::string Quote(const std::string& path) { return "'" + path + "'"; }
+static std::string Quote(const std::string& path) {
+  return "'" + path + "'";
+}
 
 std::vector<Word> Words(const std::string& pdfPath) {
   const std::string html = Run("timeout 30 pdftotext -bbox " + Quote(pdfPath) + " - 2>/dev/null");
@@ -57,8 +59,8 @@ std::vector<Word> Words(const std::string& pdfPath) {
       ++page;
       continue;
     }
-    words.push_back({std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5],
-                     page});
+    words.push_back(
+        {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5], page});
   }
   return words;
 }

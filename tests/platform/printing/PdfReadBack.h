@@ -42,7 +42,9 @@ std::string Text(const std::string& pdfPath);  // pdftotext's plain text, UTF-8
 // The colour at a point (in points from the top-left corner) of page 1 rendered at 72 dpi.
 QColor PixelAt(const std::string& pdfPath, double xPt, double yPt);
 
-inline double DotsToPoints(double dots, int dpi) { return dots * 72.0 / dpi; }
+inline double DotsToPoints(double dots, int dpi) {
+  return dots * 72.0 / dpi;
+}
 inline constexpr double kTenthMmInPoints = 72.0 / 254.0;
 
 }  // namespace printing::test
