@@ -59,7 +59,7 @@ case "$case_name" in
       grep -q $'push button\tOK' <<<"$dump" || fail "no OK button: $dump"
     fi
     window_visible Form1 && fail "Form1 visible while the box is up"
-    xdotool key --window "$box" Return
+    close_box "$box"
     form1=$(find_window Form1) || fail "Form1 did not appear"
     sleep 0.3
     screenshot "$form1" no-default-form1
@@ -84,7 +84,7 @@ case "$case_name" in
     sleep 0.3
     screenshot "$box" rejected-box
     read_box
-    xdotool key --window "$box" Return
+    close_box "$box"
     form2=$(find_window Form2) || fail "Form2 did not appear"
     sleep 0.5
     screenshot "$form2" rejected-form2
@@ -102,7 +102,7 @@ case "$case_name" in
     box=$(find_window "$title") || fail "no message box"
     window_visible Form2 && fail "Form2 visible while the box is up"
     read_box
-    xdotool key --window "$box" Return
+    close_box "$box"
     wait_program
     [ $RC -eq 0 ] || fail "exit code $RC"
     pass "missing input under X: box first, then the run ends by itself"

@@ -92,6 +92,15 @@ find_window() {
 
 window_visible() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 screenshot() { xwd -id "$1" -silent | convert xwd:- "$ARTIFACTS/$2.png"; }
+# close_box ID: Return, as the user presses it; the box must then go away.
+close_box() {
+  xdotool key --window "$1" Return 2>/dev/null || true  # the release may find the box gone
+  local deadline=$((SECONDS + 10))
+  while xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; do
+    [ $SECONDS -lt $deadline ] || fail "the box did not close"
+    sleep 0.05
+  done
+}
 close_window() { "$PY" "$E2E_DIR/xclose.py" "$1"; }  # WM_DELETE_WINDOW, as a window manager sends
 
 # printed_rows PRINTER: the text of each printed row of the printer's first job, one a line.
