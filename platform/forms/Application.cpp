@@ -132,7 +132,9 @@ void TApplication::Run() {
   running_ = false;
 }
 
-void TApplication::Terminate() { MessageQueue::Instance().PostQuit(0); }
+void TApplication::Terminate() {
+  MessageQueue::Instance().PostQuit(0);
+}
 
 void TApplication::ProcessMessages() {
   CurrentScreen().ProcessEvents();
@@ -198,8 +200,8 @@ int RunProgram(int argc, char** argv, void (*mainBlock)()) {
   try {
     mainBlock();
   } catch (const rtl::Exception& e) {
-    CurrentScreen().MessageBox(LastResortText(e.ClassName(), &e, e.Message()),
-                               "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    CurrentScreen().MessageBox(LastResortText(e.ClassName(), &e, e.Message()), "Application Error",
+                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
     exitCode = 1;
   } catch (const std::bad_alloc& e) {
     CurrentScreen().MessageBox(LastResortText("EOutOfMemory", &e, rtl::EOutOfMemory().Message()),

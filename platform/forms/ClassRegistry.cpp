@@ -18,13 +18,20 @@ std::string Upper(std::string s) {
 
 const char* KindName(DfmValue::Kind kind) {
   switch (kind) {
-    case DfmValue::Kind::Integer: return "integer";
-    case DfmValue::Kind::Float: return "float";
-    case DfmValue::Kind::String: return "string";
-    case DfmValue::Kind::Identifier: return "identifier";
-    case DfmValue::Kind::Set: return "set";
-    case DfmValue::Kind::List: return "list";
-    case DfmValue::Kind::Binary: return "binary value";
+    case DfmValue::Kind::Integer:
+      return "integer";
+    case DfmValue::Kind::Float:
+      return "float";
+    case DfmValue::Kind::String:
+      return "string";
+    case DfmValue::Kind::Identifier:
+      return "identifier";
+    case DfmValue::Kind::Set:
+      return "set";
+    case DfmValue::Kind::List:
+      return "list";
+    case DfmValue::Kind::Binary:
+      return "binary value";
   }
   return "value";
 }
@@ -40,58 +47,79 @@ struct NamedInt {
 };
 
 constexpr NamedInt kCharsets[] = {
-    {"ANSI_CHARSET", 0},       {"DEFAULT_CHARSET", 1},   {"SYMBOL_CHARSET", 2},
-    {"MAC_CHARSET", 77},       {"SHIFTJIS_CHARSET", 128}, {"HANGEUL_CHARSET", 129},
-    {"GB2312_CHARSET", 134},   {"CHINESEBIG5_CHARSET", 136}, {"GREEK_CHARSET", 161},
-    {"TURKISH_CHARSET", 162},  {"HEBREW_CHARSET", 177},  {"ARABIC_CHARSET", 178},
-    {"BALTIC_CHARSET", 186},   {"RUSSIAN_CHARSET", 204}, {"THAI_CHARSET", 222},
+    {"ANSI_CHARSET", 0},         {"DEFAULT_CHARSET", 1},       {"SYMBOL_CHARSET", 2},
+    {"MAC_CHARSET", 77},         {"SHIFTJIS_CHARSET", 128},    {"HANGEUL_CHARSET", 129},
+    {"GB2312_CHARSET", 134},     {"CHINESEBIG5_CHARSET", 136}, {"GREEK_CHARSET", 161},
+    {"TURKISH_CHARSET", 162},    {"HEBREW_CHARSET", 177},      {"ARABIC_CHARSET", 178},
+    {"BALTIC_CHARSET", 186},     {"RUSSIAN_CHARSET", 204},     {"THAI_CHARSET", 222},
     {"EASTEUROPE_CHARSET", 238}, {"OEM_CHARSET", 255},
 };
 
-bool Is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool Is(const std::string& a, const char* b) {
+  return strcasecmp(a.c_str(), b) == 0;
+}
 
 void RegisterStandardClasses(ClassRegistry& registry) {
   registry.Register("TComponent", "", [](TComponent* owner) { return new TComponent(owner); });
 
-  ComponentClass& control =
-      registry.Register("TControl", "TComponent", [](TComponent* owner) { return new TControl(owner); });
-  control.Property<TControl>("Left", [](TControl& c, const DfmValue& v) { c.Left = int(v.AsInteger()); });
-  control.Property<TControl>("Top", [](TControl& c, const DfmValue& v) { c.Top = int(v.AsInteger()); });
-  control.Property<TControl>("Width", [](TControl& c, const DfmValue& v) { c.Width = int(v.AsInteger()); });
-  control.Property<TControl>("Height", [](TControl& c, const DfmValue& v) { c.Height = int(v.AsInteger()); });
-  control.Property<TControl>("Visible", [](TControl& c, const DfmValue& v) { c.Visible = v.AsBoolean(); });
+  ComponentClass& control = registry.Register(
+      "TControl", "TComponent", [](TComponent* owner) { return new TControl(owner); });
+  control.Property<TControl>("Left",
+                             [](TControl& c, const DfmValue& v) { c.Left = int(v.AsInteger()); });
+  control.Property<TControl>("Top",
+                             [](TControl& c, const DfmValue& v) { c.Top = int(v.AsInteger()); });
+  control.Property<TControl>("Width",
+                             [](TControl& c, const DfmValue& v) { c.Width = int(v.AsInteger()); });
+  control.Property<TControl>("Height",
+                             [](TControl& c, const DfmValue& v) { c.Height = int(v.AsInteger()); });
+  control.Property<TControl>("Visible",
+                             [](TControl& c, const DfmValue& v) { c.Visible = v.AsBoolean(); });
 
   // Forms are made by create-form, never by a definition.
   ComponentClass& form = registry.Register("TForm", "TControl", nullptr);
   form.Property<TForm>("Caption", [](TForm& f, const DfmValue& v) { f.Caption = v.AsString(); });
   form.Property<TForm>("Color", [](TForm& f, const DfmValue& v) { f.Color = ColorValue(v); });
   RegisterFontProperties<TForm>(form, &TForm::Font);
-  form.Property<TForm>("OldCreateOrder", [](TForm& f, const DfmValue& v) { f.OldCreateOrder = v.AsBoolean(); });
+  form.Property<TForm>("OldCreateOrder",
+                       [](TForm& f, const DfmValue& v) { f.OldCreateOrder = v.AsBoolean(); });
   form.Property<TForm>("Scaled", [](TForm& f, const DfmValue& v) { f.Scaled = v.AsBoolean(); });
-  form.Property<TForm>("PixelsPerInch", [](TForm& f, const DfmValue& v) { f.PixelsPerInch = int(v.AsInteger()); });
-  form.Property<TForm>("TextHeight", [](TForm& f, const DfmValue& v) { f.TextHeight = int(v.AsInteger()); });
-  form.Property<TForm>("ClientWidth", [](TForm& f, const DfmValue& v) { f.Width = int(v.AsInteger()); });
-  form.Property<TForm>("ClientHeight", [](TForm& f, const DfmValue& v) { f.Height = int(v.AsInteger()); });
-  form.Property<TForm>("HorzScrollBar.Position",
-                       [](TForm& f, const DfmValue& v) { f.HorzScrollBarPosition = int(v.AsInteger()); });
-  form.Property<TForm>("VertScrollBar.Position",
-                       [](TForm& f, const DfmValue& v) { f.VertScrollBarPosition = int(v.AsInteger()); });
-  form.Property<TForm>("Visible", [](TForm& f, const DfmValue& v) { f.RequestVisible(v.AsBoolean()); });
+  form.Property<TForm>("PixelsPerInch",
+                       [](TForm& f, const DfmValue& v) { f.PixelsPerInch = int(v.AsInteger()); });
+  form.Property<TForm>("TextHeight",
+                       [](TForm& f, const DfmValue& v) { f.TextHeight = int(v.AsInteger()); });
+  form.Property<TForm>("ClientWidth",
+                       [](TForm& f, const DfmValue& v) { f.Width = int(v.AsInteger()); });
+  form.Property<TForm>("ClientHeight",
+                       [](TForm& f, const DfmValue& v) { f.Height = int(v.AsInteger()); });
+  form.Property<TForm>("HorzScrollBar.Position", [](TForm& f, const DfmValue& v) {
+    f.HorzScrollBarPosition = int(v.AsInteger());
+  });
+  form.Property<TForm>("VertScrollBar.Position", [](TForm& f, const DfmValue& v) {
+    f.VertScrollBarPosition = int(v.AsInteger());
+  });
+  form.Property<TForm>("Visible",
+                       [](TForm& f, const DfmValue& v) { f.RequestVisible(v.AsBoolean()); });
   form.Property<TForm>("WindowState", [](TForm& f, const DfmValue& v) {
     const std::string& s = v.AsIdentifier();
-    if (Is(s, "wsNormal")) f.WindowState = TWindowState::wsNormal;
-    else if (Is(s, "wsMinimized")) f.WindowState = TWindowState::wsMinimized;
-    else if (Is(s, "wsMaximized")) f.WindowState = TWindowState::wsMaximized;
-    else throw DefinitionError("Invalid property value " + s, v.line, v.column);
+    if (Is(s, "wsNormal"))
+      f.WindowState = TWindowState::wsNormal;
+    else if (Is(s, "wsMinimized"))
+      f.WindowState = TWindowState::wsMinimized;
+    else if (Is(s, "wsMaximized"))
+      f.WindowState = TWindowState::wsMaximized;
+    else
+      throw DefinitionError("Invalid property value " + s, v.line, v.column);
   });
   form.Property<TForm>("OnCreate", [](TForm& f, const DfmValue& v, const LoadContext& ctx) {
     f.OnCreate = ctx.Handler<void(rtl::TObject*)>(v);
   });
 
-  ComponentClass& button =
-      registry.Register("TButton", "TControl", [](TComponent* owner) { return new TButton(owner); });
-  button.Property<TButton>("Caption", [](TButton& b, const DfmValue& v) { b.Caption = v.AsString(); });
-  button.Property<TButton>("TabOrder", [](TButton& b, const DfmValue& v) { b.TabOrder = int(v.AsInteger()); });
+  ComponentClass& button = registry.Register("TButton", "TControl",
+                                             [](TComponent* owner) { return new TButton(owner); });
+  button.Property<TButton>("Caption",
+                           [](TButton& b, const DfmValue& v) { b.Caption = v.AsString(); });
+  button.Property<TButton>("TabOrder",
+                           [](TButton& b, const DfmValue& v) { b.TabOrder = int(v.AsInteger()); });
   button.Property<TButton>("OnClick", [](TButton& b, const DfmValue& v, const LoadContext& ctx) {
     b.OnClick = ctx.Handler<void(rtl::TObject*)>(v);
   });
@@ -204,11 +232,16 @@ void SetFontProperty(TFont& font, const std::string& sub, const DfmValue& v) {
     if (v.kind != DfmValue::Kind::Set) WrongKind(v, "Set");
     font.Bold = font.Italic = font.Underline = font.StrikeOut = false;
     for (const std::string& s : v.set) {
-      if (Is(s, "fsBold")) font.Bold = true;
-      else if (Is(s, "fsItalic")) font.Italic = true;
-      else if (Is(s, "fsUnderline")) font.Underline = true;
-      else if (Is(s, "fsStrikeOut")) font.StrikeOut = true;
-      else throw DefinitionError("Invalid property value " + s, v.line, v.column);
+      if (Is(s, "fsBold"))
+        font.Bold = true;
+      else if (Is(s, "fsItalic"))
+        font.Italic = true;
+      else if (Is(s, "fsUnderline"))
+        font.Underline = true;
+      else if (Is(s, "fsStrikeOut"))
+        font.StrikeOut = true;
+      else
+        throw DefinitionError("Invalid property value " + s, v.line, v.column);
     }
   } else {
     throw DefinitionError("Property Font." + sub + " does not exist", v.line, v.column);

@@ -9,9 +9,15 @@ namespace forms {
 
 namespace {
 
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)); }
+bool IsIdentStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c));
+}
 
 // A character code as bytes: one byte up to 255, UTF-8 above.
 void AppendCode(std::string& out, unsigned long code) {
@@ -140,7 +146,8 @@ void DefinitionLexer::ScanNumber(DfmToken& token) {
       digits += At();
       Advance();
     }
-    if (digits.empty()) throw DefinitionError("Hex digits expected after $", token.line, token.column);
+    if (digits.empty())
+      throw DefinitionError("Hex digits expected after $", token.line, token.column);
     token.kind = DfmToken::Kind::Integer;
     token.integer = static_cast<long long>(std::strtoull(digits.c_str(), nullptr, 16));
     token.number = static_cast<double>(token.integer);

@@ -27,7 +27,9 @@ class DefinitionLexer {
  private:
   DfmToken Scan();
   void SkipSpace();
-  char At(std::size_t offset = 0) const { return pos_ + offset < text_.size() ? text_[pos_ + offset] : '\0'; }
+  char At(std::size_t offset = 0) const {
+    return pos_ + offset < text_.size() ? text_[pos_ + offset] : '\0';
+  }
   void Advance();
   void ScanString(DfmToken& token);
   void ScanNumber(DfmToken& token);

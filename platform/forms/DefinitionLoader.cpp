@@ -16,9 +16,9 @@ class Loader {
 
   void Load(const DfmObject& root) {
     if (strcasecmp(root.className.c_str(), form_.ClassName()) != 0)
-      throw DefinitionError("Definition is for class " + root.className + ", not " +
-                                form_.ClassName(),
-                            root.line, root.column);
+      throw DefinitionError(
+          "Definition is for class " + root.className + ", not " + form_.ClassName(), root.line,
+          root.column);
     const ComponentClass* formClass = ClassRegistry::Instance().Find(form_.ClassName());
     if (!formClass) formClass = ClassRegistry::Instance().Find("TForm");
     form_.Name = root.name;
@@ -42,8 +42,7 @@ class Loader {
   void LoadChild(const DfmObject& object, TControl* parent) {
     const ComponentClass* cls = ClassRegistry::Instance().Find(object.className);
     if (!cls || !cls->create)
-      throw DefinitionError("Class " + object.className + " not found", object.line,
-                            object.column);
+      throw DefinitionError("Class " + object.className + " not found", object.line, object.column);
     TComponent* component = cls->create(&form_);
     if (component->Owner() != &form_) form_.InsertComponent(component);
     read_.push_back(component);

@@ -19,10 +19,14 @@ bool IsSymbol(const DfmToken& t, char symbol) {
 
 std::string Describe(const DfmToken& t) {
   switch (t.kind) {
-    case Kind::End: return "end of text";
-    case Kind::String: return "string";
-    case Kind::Binary: return "binary value";
-    default: return "'" + t.text + "'";
+    case Kind::End:
+      return "end of text";
+    case Kind::String:
+      return "string";
+    case Kind::Binary:
+      return "binary value";
+    default:
+      return "'" + t.text + "'";
   }
 }
 
@@ -158,13 +162,15 @@ class Parser {
             v.set.push_back(item.text);
             DfmToken sep = lexer_.Next();
             if (IsSymbol(sep, ']')) return v;
-            if (!IsSymbol(sep, ',')) Fail("',' or ']' expected but " + Describe(sep) + " found", sep);
+            if (!IsSymbol(sep, ','))
+              Fail("',' or ']' expected but " + Describe(sep) + " found", sep);
           }
         }
         if (IsSymbol(t, '(')) {
           v.kind = DfmValue::Kind::List;
           while (!IsSymbol(lexer_.Peek(), ')')) {
-            if (lexer_.Peek().kind == Kind::End) Fail("')' expected but end of text found", lexer_.Peek());
+            if (lexer_.Peek().kind == Kind::End)
+              Fail("')' expected but end of text found", lexer_.Peek());
             v.list.push_back(Value());
           }
           lexer_.Next();
@@ -194,6 +200,8 @@ const DfmObject* DfmObject::FindChild(const std::string& name) const {
   return nullptr;
 }
 
-DfmObject ParseDefinition(std::string_view text) { return Parser(text).Root(); }
+DfmObject ParseDefinition(std::string_view text) {
+  return Parser(text).Root();
+}
 
 }  // namespace forms

@@ -21,7 +21,9 @@ class EResNotFound : public rtl::Exception {
 
 }  // namespace
 
-TForm::TForm() { Visible = false; }
+TForm::TForm() {
+  Visible = false;
+}
 
 TForm::~TForm() {
   if (window_) {
@@ -83,7 +85,9 @@ void TForm::Hide() {
   if (window_) window_->Hide();
 }
 
-bool TForm::IsVisible() const { return window_ && window_->IsVisible(); }
+bool TForm::IsVisible() const {
+  return window_ && window_->IsVisible();
+}
 
 void TForm::Close() {
   TApplication* app = Application;

@@ -26,7 +26,9 @@ MessageTarget::MessageTarget() {
   t.live[handle_] = this;
 }
 
-MessageTarget::~MessageTarget() { TargetTable().live.erase(handle_); }
+MessageTarget::~MessageTarget() {
+  TargetTable().live.erase(handle_);
+}
 
 MessageQueue& MessageQueue::Instance() {
   static MessageQueue queue;
@@ -38,7 +40,9 @@ void MessageQueue::Post(WindowHandle target, int id, std::intptr_t param) {
   if (wakeUp_) wakeUp_();
 }
 
-void MessageQueue::PostQuit(int exitCode) { Post(0, WM_QUIT, exitCode); }
+void MessageQueue::PostQuit(int exitCode) {
+  Post(0, WM_QUIT, exitCode);
+}
 
 bool MessageQueue::Take(Message& message) {
   if (queue_.empty()) return false;

@@ -59,16 +59,24 @@ void SetBackground(QWidget* widget, const QColor& color) {
 
 QColor QtColor(TColor color) {
   const unsigned value = static_cast<unsigned>(color);
-  if ((value & 0xFF000000u) == 0xFF000000u && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+  if ((value & 0xFF000000u) == 0xFF000000u &&
+      qobject_cast<QApplication*>(QCoreApplication::instance())) {
     const QPalette palette = QApplication::palette();
     switch (value & 0xFF) {
-      case 5: return palette.color(QPalette::Base);             // clWindow
-      case 8: return palette.color(QPalette::WindowText);       // clWindowText
-      case 13: return palette.color(QPalette::Highlight);       // clHighlight
-      case 14: return palette.color(QPalette::HighlightedText); // clHighlightText
-      case 15: return palette.color(QPalette::Button);          // clBtnFace
-      case 18: return palette.color(QPalette::ButtonText);      // clBtnText
-      default: break;
+      case 5:
+        return palette.color(QPalette::Base);  // clWindow
+      case 8:
+        return palette.color(QPalette::WindowText);  // clWindowText
+      case 13:
+        return palette.color(QPalette::Highlight);  // clHighlight
+      case 14:
+        return palette.color(QPalette::HighlightedText);  // clHighlightText
+      case 15:
+        return palette.color(QPalette::Button);  // clBtnFace
+      case 18:
+        return palette.color(QPalette::ButtonText);  // clBtnText
+      default:
+        break;
     }
   }
   const unsigned rgb = ColorToRGB(color);
@@ -120,7 +128,9 @@ QtFormWindow::QtFormWindow(TForm& form) : form_(form) {
   for (TControl* c : form.Controls()) c->CreateWidget(contents);
 }
 
-QtFormWindow::~QtFormWindow() { delete widget_; }
+QtFormWindow::~QtFormWindow() {
+  delete widget_;
+}
 
 void QtFormWindow::ApplyScrollPositions() {
   if (shownOnce_) return;
@@ -141,9 +151,13 @@ void QtFormWindow::ShowMaximized() {
   ApplyScrollPositions();
 }
 
-void QtFormWindow::Hide() { widget_->hide(); }
+void QtFormWindow::Hide() {
+  widget_->hide();
+}
 
-bool QtFormWindow::IsVisible() const { return widget_->isVisible(); }
+bool QtFormWindow::IsVisible() const {
+  return widget_->isVisible();
+}
 
 void QtFormWindow::Invalidate() {
   widget_->setWindowTitle(Decode(form_.Caption));
@@ -158,7 +172,9 @@ QtScreen::QtScreen() : applicationWindow_(std::make_unique<QWidget>()) {
   });
 }
 
-QtScreen::~QtScreen() { MessageQueue::Instance().SetWakeUp(nullptr); }
+QtScreen::~QtScreen() {
+  MessageQueue::Instance().SetWakeUp(nullptr);
+}
 
 void QtScreen::UpdateApplicationTitle() {
   if (Application) applicationWindow_->setWindowTitle(Decode(Application->Title));
@@ -187,9 +203,13 @@ void QtScreen::MinimizeApplication() {
   applicationWindow_->showMinimized();
 }
 
-void QtScreen::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtScreen::ProcessEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
-void QtScreen::WaitForEvents() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
+void QtScreen::WaitForEvents() {
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 int QtScreen::PixelsPerInch() const {
   const QScreen* screen = QGuiApplication::primaryScreen();

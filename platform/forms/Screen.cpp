@@ -23,9 +23,13 @@ Screen& CurrentScreen() {
   return *slot;
 }
 
-void SetScreen(std::unique_ptr<Screen> screen) { ScreenSlot() = std::move(screen); }
+void SetScreen(std::unique_ptr<Screen> screen) {
+  ScreenSlot() = std::move(screen);
+}
 
-bool HasScreen() { return ScreenSlot() != nullptr; }
+bool HasScreen() {
+  return ScreenSlot() != nullptr;
+}
 
 std::unique_ptr<Screen> MakeScreenFromEnvironment() {
   const char* x = std::getenv("DISPLAY");

@@ -45,10 +45,11 @@ class ApplicationTest : public ::testing::Test {
     forms::Application = app_.get();
     DefineForms("  object Panel1: TTestPanel\n  end\n");
     forms::RegisterFormDefinition(
-        "TTESTFORM", formtest::Definition("TestForm", "TTestForm",
-                                          "  OnCreate = FormCreate\n"
-                                          "  object Button1: TButton\n    OnClick = Button1Click\n  end\n"
-                                          "  object Button2: TButton\n    OnClick = Button2Click\n  end\n"));
+        "TTESTFORM",
+        formtest::Definition("TestForm", "TTestForm",
+                             "  OnCreate = FormCreate\n"
+                             "  object Button1: TButton\n    OnClick = Button1Click\n  end\n"
+                             "  object Button2: TButton\n    OnClick = Button2Click\n  end\n"));
   }
   void TearDown() override {
     app_.reset();
@@ -270,8 +271,10 @@ TEST_F(ApplicationTest, FailingMessageHandlerIsShownAndTheLoopGoesOn) {
   screen_->onWait = [&] {
     // First idle: two clicks; the first handler fails, the second still runs. Then close.
     if (++waits == 1) {
-      queue.Post(TestForm->Handle(), forms::WM_COMMAND, reinterpret_cast<std::intptr_t>(TestForm->Button1));
-      queue.Post(TestForm->Handle(), forms::WM_COMMAND, reinterpret_cast<std::intptr_t>(TestForm->Button2));
+      queue.Post(TestForm->Handle(), forms::WM_COMMAND,
+                 reinterpret_cast<std::intptr_t>(TestForm->Button1));
+      queue.Post(TestForm->Handle(), forms::WM_COMMAND,
+                 reinterpret_cast<std::intptr_t>(TestForm->Button2));
     } else {
       queue.Post(TestForm->Handle(), forms::WM_CLOSE);
     }
@@ -279,7 +282,8 @@ TEST_F(ApplicationTest, FailingMessageHandlerIsShownAndTheLoopGoesOn) {
   app_->Run();
   ASSERT_EQ(screen_->boxes.size(), 1u);
   EXPECT_EQ(screen_->boxes[0].text, "Printer is out of paper.");
-  EXPECT_EQ(Log(), (std::vector<std::string>{"OnCreate TestForm", "click Button1", "click Button2"}));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"OnCreate TestForm", "click Button1", "click Button2"}));
   EXPECT_TRUE(app_->Terminated());
 }
 
@@ -323,10 +327,10 @@ TEST_F(ApplicationTest, OldCreateOrderDecidesWhereOnCreateRuns) {
     SCOPED_TRACE(oldOrder);
     Log().clear();
     forms::RegisterFormDefinition(
-        "TTESTFORM",
-        formtest::Definition("TestForm", "TTestForm",
-                             std::string("  OldCreateOrder = ") + (oldOrder ? "True" : "False") +
-                                 "\n  OnCreate = FormCreate\n  object Panel1: TTestPanel\n  end\n"));
+        "TTESTFORM", formtest::Definition(
+                         "TestForm", "TTestForm",
+                         std::string("  OldCreateOrder = ") + (oldOrder ? "True" : "False") +
+                             "\n  OnCreate = FormCreate\n  object Panel1: TTestPanel\n  end\n"));
     bool creating = !oldOrder;
     bool variableSet = false;
     TTestForm* form = nullptr;
@@ -335,7 +339,8 @@ TEST_F(ApplicationTest, OldCreateOrderDecidesWhereOnCreateRuns) {
       variableSet = form == &f;
     };
     app_->CreateForm(form);
-    // Inside the construction proper with OldCreateOrder, after it without; after Loaded() either way.
+    // Inside the construction proper with OldCreateOrder, after it without; after Loaded() either
+    // way.
     EXPECT_EQ(creating, oldOrder);
     EXPECT_TRUE(variableSet);
     EXPECT_EQ(Log(), (std::vector<std::string>{"create", "loaded Panel1", "OnCreate TestForm"}));
@@ -377,9 +382,8 @@ TEST_F(RunProgramTest, NormalEndFreesTheFormsAndGivesZero) {
   EXPECT_TRUE(screen_->boxes.empty());
   EXPECT_EQ(screen_->WindowOf("Inner")->showCount, 1);
   EXPECT_EQ(Log(), (std::vector<std::string>{"OnCreate Outer", "create", "loaded Panel1",
-                                             "OnCreate Inner",
-                                             "destroy form Inner", "destroy Panel1",
-                                             "destroy form Outer"}));
+                                             "OnCreate Inner", "destroy form Inner",
+                                             "destroy Panel1", "destroy form Outer"}));
 }
 
 TEST_F(RunProgramTest, ABoxInOnCreateStillEndsWithZero) {
@@ -431,7 +435,8 @@ TEST_F(RunProgramTest, FailedConstructionOfTheFirstFormReachesTheLastResort) {
   });
   EXPECT_EQ(code, 1);
   ASSERT_EQ(screen_->boxes.size(), 1u);
-  EXPECT_NE(screen_->boxes[0].text.find("Exception EPrinter in module forms_tests"), std::string::npos);
+  EXPECT_NE(screen_->boxes[0].text.find("Exception EPrinter in module forms_tests"),
+            std::string::npos);
   EXPECT_EQ(screen_->windows.size(), 0u);
   EXPECT_EQ(InnerForm, nullptr);
 }

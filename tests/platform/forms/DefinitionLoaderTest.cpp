@@ -111,9 +111,9 @@ TEST_F(DefinitionLoader, BuildsTheComponentTree) {
   f.Button1->Click();
   f.Button2->Click();
   // Loaded() comes only after the whole definition; OnCreate after that.
-  EXPECT_EQ(Log(), (std::vector<std::string>{"create", "create", "loaded Panel1", "loaded Inner",
-                                             "OnCreate TestForm", "click Button1",
-                                             "click Button2"}));
+  EXPECT_EQ(Log(),
+            (std::vector<std::string>{"create", "create", "loaded Panel1", "loaded Inner",
+                                      "OnCreate TestForm", "click Button1", "click Button2"}));
 }
 
 TEST_F(DefinitionLoader, ErrorsNameWhatIsUnknownAndWhere) {

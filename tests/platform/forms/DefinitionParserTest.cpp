@@ -19,8 +19,12 @@ using Kind = DfmValue::Kind;
 std::string DumpValue(const DfmValue& v) {
   std::ostringstream out;
   switch (v.kind) {
-    case Kind::Integer: out << v.integer; break;
-    case Kind::Float: out << "f" << std::setprecision(15) << v.number; break;
+    case Kind::Integer:
+      out << v.integer;
+      break;
+    case Kind::Float:
+      out << "f" << std::setprecision(15) << v.number;
+      break;
     case Kind::String: {
       out << '"';
       for (unsigned char c : v.text) {
@@ -35,8 +39,12 @@ std::string DumpValue(const DfmValue& v) {
       out << '"';
       break;
     }
-    case Kind::Identifier: out << v.text; break;
-    case Kind::Binary: out << "{" << v.text << "}"; break;
+    case Kind::Identifier:
+      out << v.text;
+      break;
+    case Kind::Binary:
+      out << "{" << v.text << "}";
+      break;
     case Kind::Set: {
       out << "[";
       for (std::size_t i = 0; i < v.set.size(); ++i) out << (i ? "," : "") << v.set[i];
@@ -53,11 +61,13 @@ std::string DumpValue(const DfmValue& v) {
   return out.str();
 }
 
-// One line per property: "Form2.QuickRep1.Page.Columns = 1", objects as "Form2.QuickRep1: TQuickRep".
+// One line per property: "Form2.QuickRep1.Page.Columns = 1", objects as "Form2.QuickRep1:
+// TQuickRep".
 void Dump(const DfmObject& o, const std::string& prefix, std::ostringstream& out) {
   const std::string path = prefix.empty() ? o.name : prefix + "." + o.name;
   out << path << ": " << o.className << "\n";
-  for (const auto& p : o.properties) out << path << "." << p.name << " = " << DumpValue(p.value) << "\n";
+  for (const auto& p : o.properties)
+    out << path << "." << p.name << " = " << DumpValue(p.value) << "\n";
   for (const auto& c : o.children) Dump(c, path, out);
 }
 

@@ -77,7 +77,8 @@ TEST_F(QtScreenTest, ReportFormOpensScrolledWithoutMovingItsContents) {
   EXPECT_EQ(widget->pos(), QPoint(192, 114));
   EXPECT_EQ(widget->size(), QSize(696, 480));
   EXPECT_EQ(widget->windowTitle(), "Form2");
-  EXPECT_EQ(widget->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+  EXPECT_EQ(widget->palette().color(QPalette::Window),
+            QApplication::palette().color(QPalette::Button));
   EXPECT_EQ(widget->font().pixelSize(), 11);
 
   QScrollArea* scroll = Window().ScrollArea();
@@ -128,8 +129,8 @@ TEST_F(QtScreenTest, ButtonClickRunsOnClickInsideTheMessageDispatch) {
 }
 
 TEST_F(QtScreenTest, ClosingTheWindowAsksTheFormToClose) {
-  forms::RegisterFormDefinition("TTESTFORM",
-                                formtest::Definition("Form1", "TTestForm", "  Caption = 'Form1'\n"));
+  forms::RegisterFormDefinition(
+      "TTESTFORM", formtest::Definition("Form1", "TTestForm", "  Caption = 'Form1'\n"));
   app_->CreateForm(TestForm);
   TestForm->Show();
   QWidget* widget = Window().Widget();

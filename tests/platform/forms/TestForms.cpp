@@ -21,28 +21,33 @@ std::vector<std::string>& Log() {
   return log;
 }
 
-TTestPanel::~TTestPanel() { Log().push_back("destroy " + Name); }
-void TTestPanel::Loaded() { Log().push_back("loaded " + Name); }
+TTestPanel::~TTestPanel() {
+  Log().push_back("destroy " + Name);
+}
+void TTestPanel::Loaded() {
+  Log().push_back("loaded " + Name);
+}
 
 void RegisterTestClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
-    auto& cls = forms::ClassRegistry::Instance().Register(
-        "TTestPanel", "TControl", [](forms::TComponent* owner) {
-          auto* panel = new TTestPanel(owner);
-          Log().push_back("create");
-          return panel;
-        });
-    cls.Property<TTestPanel>("Caption", [](TTestPanel& p, const forms::DfmValue& v) {
-      p.Caption = v.AsString();
-    });
+    auto& cls = forms::ClassRegistry::Instance().Register("TTestPanel", "TControl",
+                                                          [](forms::TComponent* owner) {
+                                                            auto* panel = new TTestPanel(owner);
+                                                            Log().push_back("create");
+                                                            return panel;
+                                                          });
+    cls.Property<TTestPanel>(
+        "Caption", [](TTestPanel& p, const forms::DfmValue& v) { p.Caption = v.AsString(); });
     cls.Property<TTestPanel>("Fail", [](TTestPanel&, const forms::DfmValue& v) {
       if (v.AsBoolean()) throw rtl::EPrinter("There is no default printer currently selected");
     });
   });
 }
 
-TTestForm::~TTestForm() { Log().push_back("destroy form " + Name); }
+TTestForm::~TTestForm() {
+  Log().push_back("destroy form " + Name);
+}
 void TTestForm::FormCreate(rtl::TObject*) {
   Log().push_back("OnCreate " + Name);
   if (onCreate) onCreate(*this);
@@ -66,7 +71,9 @@ void TTestForm::Publish(forms::Published<TTestForm>& p) {
   p.Handler("WrongType", &TTestForm::WrongType);
 }
 
-TInnerForm::~TInnerForm() { Log().push_back("destroy form " + Name); }
+TInnerForm::~TInnerForm() {
+  Log().push_back("destroy form " + Name);
+}
 void TInnerForm::FormCreate(rtl::TObject*) {
   Log().push_back("OnCreate " + Name);
   if (onCreate) onCreate(*this);
@@ -76,7 +83,9 @@ void TInnerForm::Publish(forms::Published<TInnerForm>& p) {
   p.Handler("FormCreate", &TInnerForm::FormCreate);
 }
 
-TOuterForm::~TOuterForm() { Log().push_back("destroy form " + Name); }
+TOuterForm::~TOuterForm() {
+  Log().push_back("destroy form " + Name);
+}
 void TOuterForm::FormCreate(rtl::TObject*) {
   Log().push_back("OnCreate " + Name);
   if (onCreate) onCreate(*this);
