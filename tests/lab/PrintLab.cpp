@@ -123,6 +123,7 @@ PrintLab::PrintLab() {
   CommandResult started = RunCommand({"bash", Script(), "start", dir_}, env);
   if (started.exitCode != 0) {
     Printlab({"stop", dir_});
+    ::rmdir(dir_.c_str());  // left when the start failed before the lab took the folder
     throw std::runtime_error("print lab did not start: " + started.err);
   }
 }
