@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -273,6 +274,7 @@ TEST(PrintLabCleanup, DestructorEndsEveryProcessAndRemovesTheFolder) {
 TEST(PrintLabCleanup, WatchdogStopsTheLabWhenItsOwnerDies) {
   char pattern[] = "/tmp/pagerol-lab-owner.XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
+  ::chmod(pattern, 0755);
   std::string dir = std::string(pattern) + "/lab";
   std::string script = PrintLab::Script();
   std::vector<std::string> env = {"PATH=" + std::string(std::getenv("PATH"))};
