@@ -119,6 +119,10 @@ struct ReadFailureCase {
   int expectedStored;
 };
 
+std::ostream& operator<<(std::ostream& out, const ReadFailureCase& c) {
+  return out << "line " << c.line;
+}
+
 class FaultFsReads : public ::testing::TestWithParam<ReadFailureCase> {};
 
 TEST_P(FaultFsReads, DeviceErrorWhileReadingALine) {
@@ -165,6 +169,8 @@ struct OpenFailureCase {
   const char* err;
   int expectedCode;
 };
+
+std::ostream& operator<<(std::ostream& out, const OpenFailureCase& c) { return out << c.err; }
 
 class FaultFsOpens : public ::testing::TestWithParam<OpenFailureCase> {};
 

@@ -401,9 +401,20 @@ TEST(TextFile, TooManyOpenFiles) {
     close(lowest);
     struct rlimit limit {};
     getrlimit(RLIMIT_NOFILE, &limit);
+    const struct rlimit saved = limit;
     limit.rlim_cur = static_cast<rlim_t>(lowest);
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 99;
-    return Load(dir / "KVERT.TXT").errorCode;
+    rtl::TextFile f;
+    rtl::AssignFile(f, dir / "KVERT.TXT");
+    rtl::Reset(f);
+    // The limit goes back before the check raises: UBSan's checks need a descriptor of their own.
+    setrlimit(RLIMIT_NOFILE, &saved);
+    try {
+      rtl::InOutCheck();
+    } catch (const rtl::EInOutError& e) {
+      return f.IsOpen() || e.Message() != "Too many open files" ? 97 : e.ErrorCode;
+    }
+    return 0;
   });
   EXPECT_EQ(code, 4);
 }
