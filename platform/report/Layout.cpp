@@ -20,8 +20,8 @@ bool Layout::NeedsNewPage(Tenths bandHeight) const {
   if (pageCount_ == 0) return true;
   const Tenths height = WholeTenths(bandHeight);
   const Tenths footers{0};  // the report has no page footer band
-  const Tenths spaceLeft = WholeTenths(
-      Tenths(caps_.paperLengthTenths) - page_.bottomMargin - footers - currentY_);
+  const Tenths spaceLeft =
+      WholeTenths(Tenths(caps_.paperLengthTenths) - page_.bottomMargin - footers - currentY_);
   // A band that could never fit an empty page does not break the page.
   const Tenths usable = page_.length - page_.topMargin - page_.bottomMargin;
   return height > spaceLeft && height <= usable;
@@ -66,9 +66,9 @@ void Layout::PrintLabel(const LabelContent& label, Tenths bandX, Tenths bandY) {
   const Tenths top = bandY + label.top;
   const Tenths lineHeight(canvas.TextHeight("W") / (caps_.dpiY / 254.0));
   if (!label.transparent) {
-    canvas.FillRect({DeviceX(left), DeviceY(top), DeviceX(left + label.width),
-                     DeviceY(top + label.height)},
-                    label.color);
+    canvas.FillRect(
+        {DeviceX(left), DeviceY(top), DeviceX(left + label.width), DeviceY(top + label.height)},
+        label.color);
   }
   const Tenths lastBottom = top + label.height + Tenths(1);
   Tenths lineTop = top;

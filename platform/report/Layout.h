@@ -23,8 +23,8 @@ struct LabelContent {
   Tenths left, top, width, height;
   unsigned color = 0xFFFFFF;  // 0x00BBGGRR
   bool transparent = false;
-  printing::FontSpec font;    // height in screen pixels (at screenPixelsPerInch)
-  int fontPoints = 10;        // size in points, for a device of another resolution
+  printing::FontSpec font;  // height in screen pixels (at screenPixelsPerInch)
+  int fontPoints = 10;      // size in points, for a device of another resolution
   std::vector<std::string> lines;
 };
 

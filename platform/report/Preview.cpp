@@ -44,7 +44,9 @@ QString Latin1Cells(const std::string& text) {
 
 }  // namespace
 
-void ImageCanvas::SetFont(const printing::FontSpec& font) { font_ = font; }
+void ImageCanvas::SetFont(const printing::FontSpec& font) {
+  font_ = font;
+}
 
 void ImageCanvas::FillRect(const printing::DotRect& rect, unsigned color) {
   QPainter painter(image_);
@@ -92,7 +94,9 @@ void PreviewDevice::BeginDoc(const std::string& title) {
   AddPage();
 }
 
-void PreviewDevice::NewPage() { AddPage(); }
+void PreviewDevice::NewPage() {
+  AddPage();
+}
 
 printing::Canvas& PreviewDevice::PageCanvas() {
   if (pages_.empty()) AddPage();

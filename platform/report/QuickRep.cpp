@@ -55,12 +55,15 @@ void ProcessPendingMessages() {
   while (forms::MessageQueue::Instance().Take(message)) forms::MessageQueue::Dispatch(message);
 }
 
-int ScreenPixelsPerInch() { return forms::CurrentScreen().PixelsPerInch(); }
+int ScreenPixelsPerInch() {
+  return forms::CurrentScreen().PixelsPerInch();
+}
 
 int ScreenTextWidth(const forms::TFont& font, const std::string& text) {
   if (text.empty()) return 0;
   if (QGuiApplication::instance() == nullptr) {
-    return static_cast<int>(RoundHalfEven(text.size() * kFixedAdvancePerEm * std::abs(font.Height)));
+    return static_cast<int>(
+        RoundHalfEven(text.size() * kFixedAdvancePerEm * std::abs(font.Height)));
   }
   // Every byte is one character of the font; control bytes are measured as a blank cell.
   QFontMetricsF metrics(QtFont(font));
@@ -208,8 +211,7 @@ forms::TComponent* ProbeDefaultPrinter(forms::TComponent* owner) {
 
 }  // namespace
 
-TCustomQuickRep::TCustomQuickRep(forms::TComponent* owner)
-    : TControl(ProbeDefaultPrinter(owner)) {
+TCustomQuickRep::TCustomQuickRep(forms::TComponent* owner) : TControl(ProbeDefaultPrinter(owner)) {
   (void)classesRegistered;
   if (auto* form = dynamic_cast<forms::TForm*>(owner)) form->Scaled = false;
   UpdateScreenSize();
@@ -225,7 +227,9 @@ void TCustomQuickRep::UpdateScreenSize() {
   Height = ToScreenPixels(Page.Length, ppi, Zoom);
 }
 
-void TCustomQuickRep::Loaded() { UpdateScreenSize(); }
+void TCustomQuickRep::Loaded() {
+  UpdateScreenSize();
+}
 
 std::vector<TQRBand*> TCustomQuickRep::Bands() const {
   std::vector<TQRBand*> bands;
@@ -328,8 +332,10 @@ void TCustomQuickRep::RunBands(Layout& layout) {
       }
     }
     moreData = false;
-    if (OnNeedData) OnNeedData(this, moreData);
-    else break;
+    if (OnNeedData)
+      OnNeedData(this, moreData);
+    else
+      break;
   }
 }
 

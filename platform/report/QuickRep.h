@@ -29,8 +29,19 @@ using TQRReportBeforePrintEvent = std::function<void(TCustomQuickRep* Sender, bo
 using TQROnNeedDataEvent = std::function<void(rtl::TObject* Sender, bool& MoreData)>;
 
 enum class TQRUnit { MM, Inches, Pixels, Characters, Native };
-enum class TQRBandType { rbTitle, rbPageHeader, rbDetail, rbPageFooter, rbSummary, rbGroupHeader,
-                         rbGroupFooter, rbSubDetail, rbColumnHeader, rbOverlay, rbChild };
+enum class TQRBandType {
+  rbTitle,
+  rbPageHeader,
+  rbDetail,
+  rbPageFooter,
+  rbSummary,
+  rbGroupHeader,
+  rbGroupFooter,
+  rbSubDetail,
+  rbColumnHeader,
+  rbOverlay,
+  rbChild
+};
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TQRDestination { qrdPrinter, qrdScreen };
 

@@ -36,7 +36,8 @@ std::vector<std::string> Strings(const DfmValue& value) {
 
 template <class C>
 void FrameProperties(ComponentClass& c) {
-  c.Property<C>("Frame.Color", [](C& x, const DfmValue& v) { x.Frame.Color = forms::ColorValue(v); });
+  c.Property<C>("Frame.Color",
+                [](C& x, const DfmValue& v) { x.Frame.Color = forms::ColorValue(v); });
   c.Property<C>("Frame.DrawTop", [](C& x, const DfmValue& v) { x.Frame.DrawTop = v.AsBoolean(); });
   c.Property<C>("Frame.DrawBottom",
                 [](C& x, const DfmValue& v) { x.Frame.DrawBottom = v.AsBoolean(); });
@@ -86,11 +87,12 @@ void RegisterQuickRep(ComponentClass& c) {
   c.Property<R>("Page.Columns",
                 [](R& r, const DfmValue& v) { r.Page.Columns = static_cast<int>(v.AsInteger()); });
   c.Property<R>("Page.Orientation", [](R& r, const DfmValue& v) {
-    r.Page.Orientation = Enum<printing::Orientation>(
-        v, {{"poPortrait", printing::Orientation::Portrait},
-            {"poLandscape", printing::Orientation::Landscape}});
+    r.Page.Orientation =
+        Enum<printing::Orientation>(v, {{"poPortrait", printing::Orientation::Portrait},
+                                        {"poLandscape", printing::Orientation::Landscape}});
   });
-  c.Property<R>("Page.PaperSize", [](R& r, const DfmValue& v) { r.Page.PaperSize = v.AsIdentifier(); });
+  c.Property<R>("Page.PaperSize",
+                [](R& r, const DfmValue& v) { r.Page.PaperSize = v.AsIdentifier(); });
   c.Property<R>("Page.Values", [](R& r, const DfmValue& v) {
     const auto values = Values(v, 7);
     r.Page.BottomMargin = values[0];
@@ -194,17 +196,15 @@ bool RegisterReportClasses() {
     // TControl (with the pixel bounds) is the form library's, registered before any other class.
     ComponentClass& control = registry.Register("TQRControl", "TControl", nullptr);
     FrameProperties<TQRControl>(control);
-    control.Property<TQRControl>("Color",
-                                 [](TQRControl& x, const DfmValue& v) { x.Color = forms::ColorValue(v); });
+    control.Property<TQRControl>(
+        "Color", [](TQRControl& x, const DfmValue& v) { x.Color = forms::ColorValue(v); });
 
     RegisterQuickRep(registry.Register(
         "TQuickRep", "TControl", [](forms::TComponent* owner) { return new TQuickRep(owner); }));
-    RegisterBand(registry.Register("TQRBand", "TQRControl", [](forms::TComponent* owner) {
-      return new TQRBand(owner);
-    }));
-    RegisterLabel(registry.Register("TQRLabel", "TQRControl", [](forms::TComponent* owner) {
-      return new TQRLabel(owner);
-    }));
+    RegisterBand(registry.Register("TQRBand", "TQRControl",
+                                   [](forms::TComponent* owner) { return new TQRBand(owner); }));
+    RegisterLabel(registry.Register("TQRLabel", "TQRControl",
+                                    [](forms::TComponent* owner) { return new TQRLabel(owner); }));
     return true;
   }();
   return done;

@@ -16,9 +16,9 @@ QColor FromBgr(unsigned color) {
 }  // namespace
 
 const char* BandKindName(int bandType) {
-  static const char* const names[] = {"Title",        "Page Header",  "Detail",     "Page Footer",
-                                      "Summary",      "Group Header", "Group Footer",
-                                      "Sub Detail",   "Column Header", "Overlay",   "Child"};
+  static const char* const names[] = {
+      "Title",        "Page Header", "Detail",        "Page Footer", "Summary", "Group Header",
+      "Group Footer", "Sub Detail",  "Column Header", "Overlay",     "Child"};
   if (bandType < 0 || bandType >= static_cast<int>(std::size(names))) return "Band";
   return names[bandType];
 }
@@ -68,8 +68,8 @@ void ReportSurface::paintEvent(QPaintEvent*) {
       const QFontMetrics metrics(font);
       int lineTop = at.y();
       for (const std::string& line : label->Lines()) {
-        painter.drawText(at.x(), lineTop + metrics.ascent(), QString::fromLatin1(line.data(),
-                                                                               line.size()));
+        painter.drawText(at.x(), lineTop + metrics.ascent(),
+                         QString::fromLatin1(line.data(), line.size()));
         lineTop += metrics.height();
       }
     }

@@ -33,7 +33,9 @@ struct Tenths {
 };
 
 // The same length made whole, as whole tenths.
-inline Tenths WholeTenths(Tenths t) { return Tenths(static_cast<double>(RoundHalfEven(t.value))); }
+inline Tenths WholeTenths(Tenths t) {
+  return Tenths(static_cast<double>(RoundHalfEven(t.value)));
+}
 
 // The one conversion to device dots: a position in tenths from the sheet's edge becomes a dot
 // counted from the device's first printable dot, the unprintable border taken off.

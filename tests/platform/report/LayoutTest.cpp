@@ -1,11 +1,10 @@
 // The page arithmetic: rounding, device positions, rows down the page, new pages, label print,
 // the font at the printer's resolution.
 
-#include "report/Layout.h"
-
 #include <gtest/gtest.h>
 
 #include "RecordingPrinter.h"
+#include "report/Layout.h"
 #include "report/Units.h"
 
 namespace {
@@ -46,8 +45,8 @@ report::BandContent DetailRow(std::vector<std::string> lines) {
 
 struct LayoutRun {
   explicit LayoutRun(printing::DeviceCaps caps) : device(log, caps, caps) {
-    layout = std::make_unique<report::Layout>(report::PageGeometry{}, device, "TELA", caps, caps,
-                                              96);
+    layout =
+        std::make_unique<report::Layout>(report::PageGeometry{}, device, "TELA", caps, caps, 96);
   }
   void Rows(int n, const std::string& text = "ROW") {
     for (int i = 0; i < n; ++i) layout->PrintBand(DetailRow({text}));

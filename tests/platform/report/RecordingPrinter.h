@@ -62,7 +62,8 @@ class RecordingCanvas : public printing::Canvas {
     return static_cast<int>(std::lround(std::abs(font_.heightDots) * 2320.0 / 2048.0));
   }
   int TextWidth(const std::string& text) override {
-    return static_cast<int>(std::lround(text.size() * std::abs(font_.heightDots) * 1229.0 / 2048.0));
+    return static_cast<int>(
+        std::lround(text.size() * std::abs(font_.heightDots) * 1229.0 / 2048.0));
   }
   void TextOut(int x, int y, const std::string& text) override {
     log_.ops.push_back({DrawOp::Text, log_.page, font_, {}, 0, x, y, text});
@@ -120,9 +121,8 @@ class RecordingPrinters : public printing::PrinterSystem {
   std::unique_ptr<printing::PrintDevice> OpenDefault() override {
     ++openQueries;
     if (!hasDefault) throw rtl::EPrinter(printing::kNoDefaultPrinter);
-    auto device = std::make_unique<RecordingDevice>(log, initialCaps,
-                                                    afterSettingsCaps ? *afterSettingsCaps
-                                                                      : initialCaps);
+    auto device = std::make_unique<RecordingDevice>(
+        log, initialCaps, afterSettingsCaps ? *afterSettingsCaps : initialCaps);
     device->failEndDoc = failEndDoc;
     return device;
   }

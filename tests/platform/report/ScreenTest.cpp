@@ -26,8 +26,7 @@ report::TQRStandardPreview* FindPreview() {
 int DarkPixels(const QImage& image, const QRect& area) {
   int dark = 0;
   for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      dark += qGray(image.pixel(x, y)) < 128;
+    for (int x = area.left(); x <= area.right(); ++x) dark += qGray(image.pixel(x, y)) < 128;
   return dark;
 }
 
@@ -90,12 +89,12 @@ TEST(ReportSurface, DrawsThePageMarginsBandAndCaption) {
   std::unique_ptr<QWidget> surface(form->QuickRep1->CreateWidget(nullptr));
   EXPECT_EQ(surface->size(), QSize(794, 1123));
   QImage before = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(before.pixel(400, 600), qRgb(255, 255, 255));        // the white page
-  EXPECT_NE(before.pixel(94, 600), qRgb(255, 255, 255));         // the left margin's outline
-  EXPECT_GT(DarkPixels(before, QRect(102, 113, 40, 15)), 10);    // "Nome" in the band
+  EXPECT_EQ(before.pixel(400, 600), qRgb(255, 255, 255));      // the white page
+  EXPECT_NE(before.pixel(94, 600), qRgb(255, 255, 255));       // the left margin's outline
+  EXPECT_GT(DarkPixels(before, QRect(102, 113, 40, 15)), 10);  // "Nome" in the band
   form->Nome->SetCaption("");
   QImage after = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  EXPECT_EQ(DarkPixels(after, QRect(102, 115, 40, 10)), 0);      // the caption follows
+  EXPECT_EQ(DarkPixels(after, QRect(102, 115, 40, 10)), 0);  // the caption follows
   // The band is outlined and marked with its kind at its right end.
   EXPECT_GT(DarkPixels(after, QRect(600, 114, 190, 15)), 5);
   surface.reset();
