@@ -1,5 +1,5 @@
-// The print lab, proved from the outside: what lpstat and the scheduler's queues say for each setup,
-// and what a virtual printer received.
+// The print lab, proved from the outside: what lpstat and the scheduler's queues say for each
+// setup, and what a virtual printer received.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -62,8 +62,7 @@ std::string QueueAttribute(const PrintLab& lab, const std::string& queue,
 void WritePdf(const std::string& path, const std::string& text) {
   std::string stream = "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET";
   std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
       "/Resources << /Font << /F1 5 0 R >> >> >>",
       "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
@@ -86,7 +85,9 @@ void WritePdf(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << pdf;
 }
 
-std::string DefaultLine(const PrintLab& lab) { return lab.RunClient({"lpstat", "-d"}).out; }
+std::string DefaultLine(const PrintLab& lab) {
+  return lab.RunClient({"lpstat", "-d"}).out;
+}
 
 TEST(PrintLabSetup, FreshLabHasNoPrinterAndNoJob) {
   PrintLab lab;
@@ -139,7 +140,9 @@ TEST(PrintLabSetup, QueueOffersWhatThePrinterWasGiven) {
       {"no A4 defaults to Letter", {.noA4 = true}, "media-default", "na_letter_8.5x11in"},
       {"one-sided by default", {}, "sides-default", "one-sided"},
       {"two-sided default", {.duplexDefault = true}, "sides-default", "two-sided-long-edge"},
-      {"every side is offered", {}, "sides-supported",
+      {"every side is offered",
+       {},
+       "sides-supported",
        "one-sided,two-sided-long-edge,two-sided-short-edge"},
       {"600 dpi by default", {}, "printer-resolution-default", "600dpi"},
       {"resolution", {.resolution = 300}, "printer-resolution-default", "300dpi"},
@@ -161,8 +164,8 @@ TEST(PrintLabJobs, JobArrivesWithItsNameAndReadableDocument) {
   lab.AddPrinter("Office", {.isDefault = true});
   std::string pdf = lab.Dir() + "/sent.pdf";
   WritePdf(pdf, "Price list of the lab");
-  lab::CommandResult sent = lab.RunClient(
-      {"lp", "-t", "TELA", "-o", "sides=two-sided-long-edge", "-o", "media=A4", pdf});
+  lab::CommandResult sent =
+      lab.RunClient({"lp", "-t", "TELA", "-o", "sides=two-sided-long-edge", "-o", "media=A4", pdf});
   ASSERT_EQ(sent.exitCode, 0) << sent.err;
 
   ASSERT_TRUE(lab.WaitForJobs("Office", 1, std::chrono::seconds(20)));
@@ -282,8 +285,7 @@ TEST(PrintLabCleanup, WatchdogStopsTheLabWhenItsOwnerDies) {
       {"bash", "-c",
        "PRINTLAB_OWNER=$$ \"$0\" start \"$1\" && \"$0\" add \"$1\" Office && cat \"$1/pids\" && "
        "kill -KILL $$",
-       script,
-       dir},
+       script, dir},
       env);
   EXPECT_EQ(owner.exitCode, -1) << owner.err;  // killed, as planned
   std::vector<pid_t> pids;

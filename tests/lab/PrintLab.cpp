@@ -1,13 +1,12 @@
 #include "PrintLab.h"
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cups/cups.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -106,7 +105,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv,
   return result;
 }
 
-std::string PrintLab::Script() { return PRINTLAB_SCRIPT; }
+std::string PrintLab::Script() {
+  return PRINTLAB_SCRIPT;
+}
 
 PrintLab::PrintLab() {
   std::string pattern = TempRoot() + "/lab.XXXXXX";
@@ -165,11 +166,17 @@ void PrintLab::AddPrinter(const std::string& name, const PrinterOptions& options
   PrintlabOrThrow(args);
 }
 
-void PrintLab::SetDefault(const std::string& name) { PrintlabOrThrow({"default", dir_, name}); }
+void PrintLab::SetDefault(const std::string& name) {
+  PrintlabOrThrow({"default", dir_, name});
+}
 
-void PrintLab::RemoveDefault() { PrintlabOrThrow({"nodefault", dir_}); }
+void PrintLab::RemoveDefault() {
+  PrintlabOrThrow({"nodefault", dir_});
+}
 
-void PrintLab::Reject(const std::string& name) { PrintlabOrThrow({"reject", dir_, name}); }
+void PrintLab::Reject(const std::string& name) {
+  PrintlabOrThrow({"reject", dir_, name});
+}
 
 std::vector<ReceivedJob> PrintLab::Jobs(const std::string& name) const {
   CommandResult result = Printlab({"jobs", dir_, name});
@@ -203,10 +210,8 @@ std::vector<ReceivedJob> PrintLab::Jobs(const std::string& name) const {
   return jobs;
 }
 
-bool PrintLab::WaitForJobs(const std::string& name, int count,
-                           std::chrono::seconds timeout) const {
-  return Printlab({"wait-jobs", dir_, name, std::to_string(count),
-                   std::to_string(timeout.count())})
+bool PrintLab::WaitForJobs(const std::string& name, int count, std::chrono::seconds timeout) const {
+  return Printlab({"wait-jobs", dir_, name, std::to_string(count), std::to_string(timeout.count())})
              .exitCode == 0;
 }
 
