@@ -29,8 +29,8 @@ enum class IoStep { Folder, Open, Read, Close };
 int ErrorCodeFor(int err, IoStep step);
 
 struct OpenResult {
-  int fd = -1;    // open for reading, O_CLOEXEC, a regular file; -1 on failure
-  int error = 0;  // the original's error code when fd is -1
+  int fd = -1;         // open for reading, O_CLOEXEC, a regular file; -1 on failure
+  int error = 0;       // the original's error code when fd is -1
   long long size = 0;  // the file's size when it was opened
 };
 

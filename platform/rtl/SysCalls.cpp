@@ -7,7 +7,9 @@ namespace rtl {
 
 SysCalls RealSysCalls() {
   SysCalls calls;
-  calls.Openat = [](int dirFd, const char* path, int flags) { return ::openat(dirFd, path, flags); };
+  calls.Openat = [](int dirFd, const char* path, int flags) {
+    return ::openat(dirFd, path, flags);
+  };
   calls.Read = [](int fd, void* buffer, size_t count) { return ::read(fd, buffer, count); };
   calls.Close = [](int fd) { return ::close(fd); };
   calls.Fstat = [](int fd, struct stat* st) { return ::fstat(fd, st); };

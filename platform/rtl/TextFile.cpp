@@ -27,7 +27,9 @@ constexpr int kFileNotOpen = 103;
 
 thread_local int pendingResult = 0;
 
-void Fail(int code) { pendingResult = code; }
+void Fail(int code) {
+  pendingResult = code;
+}
 
 }  // namespace
 
@@ -198,7 +200,9 @@ void CloseFile(TextFile& f) {
   if (Sys().Close(fd) != 0 && errno != EINTR) Fail(ErrorCodeFor(errno, IoStep::Close));
 }
 
-int& InOutRes() { return pendingResult; }
+int& InOutRes() {
+  return pendingResult;
+}
 
 void InOutCheck() {
   int code = pendingResult;

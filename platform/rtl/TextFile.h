@@ -43,8 +43,8 @@ class TextFile {
   std::string path_;
   int fd_ = -1;
   unsigned char buffer_[kBlockSize] = {};
-  size_t bufEnd_ = 0;  // bytes the last fetch placed in buffer_
-  size_t bufPos_ = 0;  // next byte to take
+  size_t bufEnd_ = 0;           // bytes the last fetch placed in buffer_
+  size_t bufPos_ = 0;           // next byte to take
   bool atPhysicalEnd_ = false;  // buffer_ holds the 0x1A that marks the end; no more reads
   long long fileOffset_ = 0;    // where the next fetch continues
 };

@@ -33,8 +33,8 @@ class FaultFs {
     mkdir(mountDir_.c_str(), 0755);
     WriteBytes(dir_ / "content", content);
 #ifdef FAULTFS_PATH
-    std::vector<std::string> args = {FAULTFS_PATH, mountDir_,       "--file",
-                                     "KVERT.TXT",  "--content",     dir_ / "content"};
+    std::vector<std::string> args = {FAULTFS_PATH, mountDir_,   "--file",
+                                     "KVERT.TXT",  "--content", dir_ / "content"};
     args.insert(args.end(), options.begin(), options.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -51,7 +51,8 @@ class FaultFs {
     stat(dir_.Path().c_str(), &parent);
     for (int i = 0; i < 500 && !mounted_; ++i) {
       struct stat st {};
-      if (stat(mountDir_.c_str(), &st) == 0 && st.st_dev != parent.st_dev) mounted_ = true;
+      if (stat(mountDir_.c_str(), &st) == 0 && st.st_dev != parent.st_dev)
+        mounted_ = true;
       else if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1;
         break;
@@ -82,10 +83,18 @@ class FaultFs {
   FaultFs(const FaultFs&) = delete;
   FaultFs& operator=(const FaultFs&) = delete;
 
-  bool Mounted() const { return mounted_; }
-  std::string Log() const { return rtltest::ReadBytes(dir_ / "faultfs.log"); }
-  const std::string& DriveC() const { return dir_.Path(); }
-  std::string FilePath() const { return mountDir_ + "/KVERT.TXT"; }
+  bool Mounted() const {
+    return mounted_;
+  }
+  std::string Log() const {
+    return rtltest::ReadBytes(dir_ / "faultfs.log");
+  }
+  const std::string& DriveC() const {
+    return dir_.Path();
+  }
+  std::string FilePath() const {
+    return mountDir_ + "/KVERT.TXT";
+  }
 
  private:
   TempDir dir_;
@@ -94,15 +103,15 @@ class FaultFs {
   bool mounted_ = false;
 };
 
-#define SKIP_WITHOUT_FUSE()                                                      \
-  do {                                                                           \
-    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse";   \
-    if (geteuid() != 0) GTEST_SKIP() << "mounting faultfs needs root";           \
+#define SKIP_WITHOUT_FUSE()                                                    \
+  do {                                                                         \
+    if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse"; \
+    if (geteuid() != 0) GTEST_SKIP() << "mounting faultfs needs root";         \
   } while (0)
 
-#define MOUNT_OR_SKIP(fs)                                                             \
-  do {                                                                                \
-    if (!(fs).Mounted()) GTEST_SKIP() << "faultfs did not mount: " << (fs).Log();     \
+#define MOUNT_OR_SKIP(fs)                                                         \
+  do {                                                                            \
+    if (!(fs).Mounted()) GTEST_SKIP() << "faultfs did not mount: " << (fs).Log(); \
   } while (0)
 
 // A byte of the first block that starts inside the text of line k, so that the read step of
@@ -170,7 +179,9 @@ struct OpenFailureCase {
   int expectedCode;
 };
 
-std::ostream& operator<<(std::ostream& out, const OpenFailureCase& c) { return out << c.err; }
+std::ostream& operator<<(std::ostream& out, const OpenFailureCase& c) {
+  return out << c.err;
+}
 
 class FaultFsOpens : public ::testing::TestWithParam<OpenFailureCase> {};
 

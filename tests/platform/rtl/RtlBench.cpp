@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   const std::string dir = pattern;
 
-  printf("%8s %10s %12s %12s %10s %14s\n", "size", "lines", "load loop s", "bare read s",
-         "wc -l s", "peak RSS KiB");
+  printf("%8s %10s %12s %12s %10s %14s\n", "size", "lines", "load loop s", "bare read s", "wc -l s",
+         "peak RSS KiB");
   int status = 0;
   for (long long mb : sizesMb) {
     std::string path = dir + "/KVERT" + std::to_string(mb) + ".TXT";

@@ -1,5 +1,6 @@
 // libFuzzer entry point: the loading loop over arbitrary bytes, checked against the line rules.
-// Built only with clang (cmake -DCMAKE_CXX_COMPILER=clang++); run e.g. `rtl_fuzz -max_total_time=60`.
+// Built only with clang (cmake -DCMAKE_CXX_COMPILER=clang++); run e.g. `rtl_fuzz
+// -max_total_time=60`.
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 // byte for byte and in its modification time unchanged.
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -116,7 +116,9 @@ struct OpenCase {
   int expectedCode;
 };
 
-std::ostream& operator<<(std::ostream& out, const OpenCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const OpenCase& c) {
+  return out << c.name;
+}
 
 class OpenErrors : public ::testing::TestWithParam<OpenCase> {};
 
@@ -214,7 +216,9 @@ struct LockCase {
   int expectedCode;
 };
 
-std::ostream& operator<<(std::ostream& out, const LockCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const LockCase& c) {
+  return out << c.name;
+}
 
 class Locks : public ::testing::TestWithParam<LockCase> {};
 
@@ -270,16 +274,16 @@ TEST_P(Locks, AnotherProgramsLock) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextFile, Locks,
-    ::testing::Values(LockCase{"FlockExclusiveIsSharingViolation", LockKind::FlockExclusive, 0, 0, 32},
-                      LockCase{"PosixWriteLockToEndIsSharingViolation", LockKind::PosixWrite, 0, 0, 32},
-                      LockCase{"OfdWriteLockToEndIsSharingViolation", LockKind::OfdWrite, 0, 0, 32},
-                      LockCase{"WriteLockOverTheSizeIsSharingViolation", LockKind::PosixWrite, 0, -1,
-                               32},
-                      // Bytes 1000..1100 lie in block 896..1023, first needed by line 13.
-                      LockCase{"PartialWriteLockIsLockViolation", LockKind::PosixWrite, 1000, 101, 33},
-                      LockCase{"PartialOfdWriteLockIsLockViolation", LockKind::OfdWrite, 1000, 101, 33},
-                      LockCase{"ReadersShareTheFlock", LockKind::FlockShared, 0, 0, 0},
-                      LockCase{"ReadersShareTheRange", LockKind::PosixRead, 0, 0, 0}),
+    ::testing::Values(
+        LockCase{"FlockExclusiveIsSharingViolation", LockKind::FlockExclusive, 0, 0, 32},
+        LockCase{"PosixWriteLockToEndIsSharingViolation", LockKind::PosixWrite, 0, 0, 32},
+        LockCase{"OfdWriteLockToEndIsSharingViolation", LockKind::OfdWrite, 0, 0, 32},
+        LockCase{"WriteLockOverTheSizeIsSharingViolation", LockKind::PosixWrite, 0, -1, 32},
+        // Bytes 1000..1100 lie in block 896..1023, first needed by line 13.
+        LockCase{"PartialWriteLockIsLockViolation", LockKind::PosixWrite, 1000, 101, 33},
+        LockCase{"PartialOfdWriteLockIsLockViolation", LockKind::OfdWrite, 1000, 101, 33},
+        LockCase{"ReadersShareTheFlock", LockKind::FlockShared, 0, 0, 0},
+        LockCase{"ReadersShareTheRange", LockKind::PosixRead, 0, 0, 0}),
     [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 TEST(TextFile, WriteLockOnTheStartFailsTheFirstFetchAfterAGoodOpen) {

@@ -65,12 +65,24 @@ std::string Printable(const std::string& bytes) {
   std::string out;
   for (unsigned char b : bytes) {
     switch (b) {
-      case '\r': out += "CR "; break;
-      case '\n': out += "LF "; break;
-      case 0x1a: out += "EOT "; break;
-      case 0: out += "NUL "; break;
-      case 0xff: out += "FF "; break;
-      default: out += static_cast<char>(b); out += ' ';
+      case '\r':
+        out += "CR ";
+        break;
+      case '\n':
+        out += "LF ";
+        break;
+      case 0x1a:
+        out += "EOT ";
+        break;
+      case 0:
+        out += "NUL ";
+        break;
+      case 0xff:
+        out += "FF ";
+        break;
+      default:
+        out += static_cast<char>(b);
+        out += ' ';
     }
   }
   return out;
@@ -109,7 +121,8 @@ TEST(TextFileFuzz, ReaderAgreesWithTheModel) {
       unlink(path.c_str());
       std::vector<std::string> expected = ModelLines(bytes);
       std::vector<std::string> expectedStored(
-          expected.begin(), expected.begin() + static_cast<long>(std::min<size_t>(expected.size(), 24)));
+          expected.begin(),
+          expected.begin() + static_cast<long>(std::min<size_t>(expected.size(), 24)));
       bool ok = r.errorCode == 0 && r.linesRead == static_cast<int>(expected.size()) &&
                 r.lines == expectedStored;
       if (ok && !choppy) {

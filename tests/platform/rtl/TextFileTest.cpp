@@ -24,7 +24,9 @@ const std::string CRLF = "\r\n";
 const std::string EOT = "\x1a";
 const std::string NUL(1, '\0');
 
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
+std::string Repeat(char c, size_t n) {
+  return std::string(n, c);
+}
 
 // The reads the reader makes: the size asked for and the size got, one entry per read() call.
 struct ReadLog {
@@ -55,7 +57,9 @@ struct LineCase {
   std::vector<std::string> lines;
 };
 
-std::ostream& operator<<(std::ostream& out, const LineCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const LineCase& c) {
+  return out << c.name;
+}
 
 class LineRules : public ::testing::TestWithParam<LineCase> {};
 
@@ -83,8 +87,7 @@ TEST_P(LineRules, LoopReadsTheseLines) {
 INSTANTIATE_TEST_SUITE_P(
     TextFile, LineRules,
     ::testing::Values(
-        LineCase{"EmptyFile", "", {""}},
-        LineCase{"NoLineEnd", "abc", {"abc"}},
+        LineCase{"EmptyFile", "", {""}}, LineCase{"NoLineEnd", "abc", {"abc"}},
         LineCase{"CrLfAtEndAddsNoLine", "abc" + CRLF, {"abc"}},
         LineCase{"LoneCrEndsALine", "abc" + CR, {"abc"}},
         LineCase{"LoneLfIsContent", "abc" + LF + "def" + CRLF, {"abc\ndef"}},
@@ -109,14 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                  Repeat('x', 128) + EOT + Repeat('y', 300),
                  {Repeat('x', 128)}},
         LineCase{"LineOverThreeBlocks", Repeat('y', 300) + CRLF + "z", {Repeat('y', 300), "z"}},
-        LineCase{"ByteOrderMarkIsContent", "\xef\xbb\xbf" "abc", {"\xef\xbb\xbf" "abc"}},
-        LineCase{"LeadingLf", LF + "abc", {"\nabc"}},
-        LineCase{"LoneCrOnly", CR, {""}},
+        LineCase{"ByteOrderMarkIsContent",
+                 "\xef\xbb\xbf"
+                 "abc",
+                 {"\xef\xbb\xbf"
+                  "abc"}},
+        LineCase{"LeadingLf", LF + "abc", {"\nabc"}}, LineCase{"LoneCrOnly", CR, {""}},
         LineCase{"TwoLoneCrs", CR + CR, {"", ""}},
         LineCase{"CrAfterCrLfAtEnd", "a" + CRLF + CR, {"a", ""}},
         LineCase{"EotBetweenCrAndLf", "a" + CR + EOT + LF + "b", {"a"}},
-        LineCase{"EotRightAfterText", "a" + EOT, {"a"}},
-        LineCase{"CrLfThenEot", CRLF + EOT, {""}},
+        LineCase{"EotRightAfterText", "a" + EOT, {"a"}}, LineCase{"CrLfThenEot", CRLF + EOT, {""}},
         LineCase{"ExactlyOneBlockNoEnd", Repeat('x', 128), {Repeat('x', 128)}},
         LineCase{"NulOnly", NUL, {NUL}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
@@ -234,11 +239,16 @@ TEST(TextFile, InOutCheckRaisesWithTheMessageOfTheCode) {
     int code;
     const char* message;
   };
-  const Row rows[] = {{2, "File not found"},          {3, "Invalid filename"},
-                      {4, "Too many open files"},     {5, "File access denied"},
-                      {100, "Read beyond end of file"}, {101, "Disk full"},
-                      {106, "Invalid numeric input"}, {30, "I/O error 30"},
-                      {32, "I/O error 32"},           {33, "I/O error 33"},
+  const Row rows[] = {{2, "File not found"},
+                      {3, "Invalid filename"},
+                      {4, "Too many open files"},
+                      {5, "File access denied"},
+                      {100, "Read beyond end of file"},
+                      {101, "Disk full"},
+                      {106, "Invalid numeric input"},
+                      {30, "I/O error 30"},
+                      {32, "I/O error 32"},
+                      {33, "I/O error 33"},
                       {-1, "I/O error -1"}};
   for (const Row& row : rows) {
     rtl::InOutRes() = row.code;
@@ -275,12 +285,14 @@ struct ReadFault {
   const char* name;
   int failAtRead;  // 1-based read() call that fails
   int err;
-  bool once;       // only that call fails; later ones succeed
+  bool once;  // only that call fails; later ones succeed
   int expectedCode;
   int expectedLinesRead;
 };
 
-std::ostream& operator<<(std::ostream& out, const ReadFault& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const ReadFault& c) {
+  return out << c.name;
+}
 
 class ReadFaults : public ::testing::TestWithParam<ReadFault> {};
 
@@ -422,7 +434,9 @@ struct OpenFault {
   int expectedCode;
 };
 
-std::ostream& operator<<(std::ostream& out, const OpenFault& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const OpenFault& c) {
+  return out << c.name;
+}
 
 class OpenFaults : public ::testing::TestWithParam<OpenFault> {};
 

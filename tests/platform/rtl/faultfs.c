@@ -31,7 +31,9 @@ static struct {
   int openErrno;  // 0: opens succeed
 } fs = {NULL, NULL, 0, -1, EIO, 0};
 
-static int IsTheFile(const char* path) { return path[0] == '/' && strcmp(path + 1, fs.name) == 0; }
+static int IsTheFile(const char* path) {
+  return path[0] == '/' && strcmp(path + 1, fs.name) == 0;
+}
 
 static void* FsInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   (void)conn;
@@ -99,9 +101,18 @@ static int ParseErrno(const char* text) {
   static const struct {
     const char* name;
     int value;
-  } kNames[] = {{"EIO", EIO},       {"EMFILE", EMFILE}, {"ENFILE", ENFILE}, {"EACCES", EACCES},
-                {"EPERM", EPERM},   {"ENOENT", ENOENT}, {"EAGAIN", EAGAIN}, {"ENOMEM", ENOMEM},
-                {"ESTALE", ESTALE}, {"EPIPE", EPIPE},   {"EBUSY", EBUSY},   {"ENXIO", ENXIO},
+  } kNames[] = {{"EIO", EIO},
+                {"EMFILE", EMFILE},
+                {"ENFILE", ENFILE},
+                {"EACCES", EACCES},
+                {"EPERM", EPERM},
+                {"ENOENT", ENOENT},
+                {"EAGAIN", EAGAIN},
+                {"ENOMEM", ENOMEM},
+                {"ESTALE", ESTALE},
+                {"EPIPE", EPIPE},
+                {"EBUSY", EBUSY},
+                {"ENXIO", ENXIO},
                 {"ETIMEDOUT", ETIMEDOUT}};
   for (size_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i)
     if (strcmp(text, kNames[i].name) == 0) return kNames[i].value;
