@@ -52,13 +52,15 @@ struct TextFileReader {
       Fail(kFileNotOpen);
       return false;
     }
-    // Another program's write lock on any byte of this block stands for a locked range.
+    // Another program's write lock on any byte of this block stands for a locked range. While our
+    // own read lock covers the whole file no such lock can exist, and the check is skipped.
     struct flock probe {};
     probe.l_type = F_RDLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = f.fileOffset_;
     probe.l_len = static_cast<off_t>(TextFile::kBlockSize);
-    if (Sys().Fcntl(f.fd_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
+    if (f.rangeLocksPossible_ && Sys().Fcntl(f.fd_, F_OFD_GETLK, &probe) == 0 &&
+        probe.l_type != F_UNLCK) {
       Fail(kLockViolation);
       return false;
     }
@@ -139,7 +141,7 @@ void Reset(TextFile& f) {
   shared.l_whence = SEEK_SET;
   shared.l_start = 0;
   shared.l_len = 0;
-  Sys().Fcntl(fd, F_OFD_SETLK, &shared);
+  f.rangeLocksPossible_ = Sys().Fcntl(fd, F_OFD_SETLK, &shared) != 0;
 
   f.fd_ = fd;
 }

@@ -47,6 +47,7 @@ class TextFile {
   size_t bufPos_ = 0;           // next byte to take
   bool atPhysicalEnd_ = false;  // buffer_ holds the 0x1A that marks the end; no more reads
   long long fileOffset_ = 0;    // where the next fetch continues
+  bool rangeLocksPossible_ = true;  // false while our read lock covers the whole file
 };
 
 // Bind: the file becomes closed with an empty buffer; the path is cut to 259 characters.

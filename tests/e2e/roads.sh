@@ -78,5 +78,35 @@ case "$case_name" in
     [ "$(job_count Office)" = 0 ] || fail "the printer received a job"
     pass "refused job reported: $ERR"
     ;;
+  no-a4)  # a printer without A4: its own default paper (Letter), portrait, one copy
+    lab_start
+    lab_add Letter --default --no-a4
+    input_lines 2
+    run_headless
+    [ $RC -eq 0 ] && [ -z "$ERR" ] || fail "rc $RC: $ERR"
+    wait_jobs Letter 1
+    [[ "$(job_attr Letter IPP_MEDIA_COL)" == *"x-dimension=21590 y-dimension=27940"* ]] ||
+      fail "not Letter: $(job_attr Letter IPP_MEDIA_COL)"
+    copies=$(job_attr Letter IPP_COPIES)
+    [ -z "$copies" ] || [ "$copies" = 1 ] || fail "copies $copies"
+    page=$(pdfinfo "$(job_document Letter)" | sed -n 's/^Page size: *//p')
+    [[ "$page" == "612 x 792 pts"* ]] || fail "page size $page"
+    [ "$(job_attr Letter IPP_SIDES)" != two-sided-short-edge ] || fail "two-sided"
+    pass "Letter printer: Letter portrait page, one copy, one-sided"
+    ;;
+  a4-duplex)  # an A4 printer whose own default is two-sided: A4, two-sided short edge
+    lab_start
+    lab_add Duplex --default --duplex-default
+    input_lines 2
+    run_headless
+    [ $RC -eq 0 ] && [ -z "$ERR" ] || fail "rc $RC: $ERR"
+    wait_jobs Duplex 1
+    [[ "$(job_attr Duplex IPP_MEDIA_COL)" == *"x-dimension=21000 y-dimension=29700"* ]] ||
+      fail "not A4: $(job_attr Duplex IPP_MEDIA_COL)"
+    [ "$(job_attr Duplex IPP_SIDES)" = two-sided-short-edge ] || fail "sides $(job_attr Duplex IPP_SIDES)"
+    page=$(pdfinfo "$(job_document Duplex)" | sed -n 's/^Page size: *//p')
+    [[ "$page" == "595.28 x 841.89 pts"* ]] || fail "page size $page"
+    pass "two-sided default: A4, two-sided short edge"
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
