@@ -82,6 +82,28 @@ time.sleep(60)' "$input" >"$WORK/locker.out" &
     expect_box "Out of memory."
     expect_no_job
     ;;
+  read-fail-10 | read-fail-30 | open-emfile)  # device errors from a FUSE file system
+    [ -e /dev/fuse ] && [ "$(id -u)" -eq 0 ] || { echo "skipped: needs /dev/fuse and root"; exit 0; }
+    # 70-byte lines: the fetch at 640 is the first one line 10 needs, the one at 2048 line 30's.
+    for i in $(seq 1 40); do printf '%-68s\r\n' "$(printf 'Line %02d of the list' "$i")"; done >"$WORK/content"
+    case "$case_name" in
+      read-fail-10) fault=(--fail-read-at 640 --errno EIO) box="I/O error 30." rows=9 ;;
+      read-fail-30) fault=(--fail-read-at 2048 --errno EIO) box="I/O error 30." rows=24 ;;
+      open-emfile) fault=(--fail-open EMFILE) box="Too many open files." rows=0 ;;
+    esac
+    set +e
+    ERR=$(env -u DISPLAY -u WAYLAND_DISPLAY "$E2E_DIR/../platform/rtl/with-faultfs" --content "$WORK/content" \
+      "${fault[@]}" -- timeout 60 "$PROGRAM" </dev/null 2>&1 >/dev/null)
+    RC=$?
+    set -e
+    expect_box "$box"
+    if [ "$rows" -eq 0 ]; then
+      expect_no_job
+    else
+      wait_jobs Office 1
+      [ "$(printed_rows Office)" = "$(expected_rows 1 "$rows")" ] || fail "printed: $(printed_rows Office)"
+    fi
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
 pass "$case_name"
