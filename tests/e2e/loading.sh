@@ -83,7 +83,8 @@ time.sleep(60)' "$input" >"$WORK/locker.out" &
     expect_no_job
     ;;
   read-fail-10 | read-fail-30 | open-emfile)  # device errors from a FUSE file system
-    [ -e /dev/fuse ] && [ "$(id -u)" -eq 0 ] || { echo "skipped: needs /dev/fuse and root"; exit 0; }
+    [ -e /dev/fuse ] && [ "$(id -u)" -eq 0 ] && [ -x "${FAULTFS:-}" ] ||
+      { echo "skipped: needs /dev/fuse, root and the faultfs file system"; exit 0; }
     # 70-byte lines: the fetch at 640 is the first one line 10 needs, the one at 2048 line 30's.
     for i in $(seq 1 40); do printf '%-68s\r\n' "$(printf 'Line %02d of the list' "$i")"; done >"$WORK/content"
     case "$case_name" in
