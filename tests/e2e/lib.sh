@@ -27,7 +27,7 @@ e2e_cleanup() {
   fi
   [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null || true
   [ -d "$LAB" ] && "$PRINTLAB" stop "$LAB" >/dev/null 2>&1 || true
-  if [ $rc -ne 0 ]; then
+  if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then
     echo "---- failed; work dir $WORK kept"
   else
     rm -rf "$WORK"

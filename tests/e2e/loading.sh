@@ -73,7 +73,7 @@ time.sleep(60)' "$input" >"$WORK/locker.out" &
     [ "$(printed_rows Office)" = "$(expected_rows 1 2)" ] || fail "printed: $(printed_rows Office)"
     ;;
   huge-line)  # one line larger than the memory the program may use
-    case "$PROGRAM" in *asan*) echo "skipped: the sanitizer's shadow memory cannot start under the limit"; exit 0 ;; esac
+    case "$PROGRAM" in *asan*) echo "skipped: the sanitizer's shadow memory cannot start under the limit"; exit 77 ;; esac
     truncate -s 8G "$input"
     set +e
     ERR=$(ulimit -v 1048576; env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" timeout 120 "$PROGRAM" </dev/null 2>&1 >/dev/null)
@@ -84,7 +84,7 @@ time.sleep(60)' "$input" >"$WORK/locker.out" &
     ;;
   read-fail-10 | read-fail-30 | open-emfile)  # device errors from a FUSE file system
     [ -e /dev/fuse ] && [ "$(id -u)" -eq 0 ] && [ -x "${FAULTFS:-}" ] ||
-      { echo "skipped: needs /dev/fuse, root and the faultfs file system"; exit 0; }
+      { echo "skipped: needs /dev/fuse, root and the faultfs file system"; exit 77; }
     # 70-byte lines: the fetch at 640 is the first one line 10 needs, the one at 2048 line 30's.
     for i in $(seq 1 40); do printf '%-68s\r\n' "$(printf 'Line %02d of the list' "$i")"; done >"$WORK/content"
     case "$case_name" in
