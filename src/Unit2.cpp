@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include <cstdint>
+
 TForm2* Form2 = nullptr;
 std::string InputFileName;
 rtl::TextFile InputFile;
@@ -43,7 +45,7 @@ void TForm2::FormCreate(rtl::TObject* /*Sender*/) {
   do {
     rtl::Readln(InputFile, CurrentLine);
     rtl::InOutCheck();
-    ++LinesRead;
+    if (LinesRead < INT32_MAX) ++LinesRead;  // a count that cannot wrap keeps line 25 on out
     if (LinesRead < 25) LineList->Add(CurrentLine);
     atEnd = rtl::Eof(InputFile);
     rtl::InOutCheck();

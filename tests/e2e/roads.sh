@@ -17,6 +17,7 @@ case "$case_name" in
     text=$(pdftotext -layout "$(job_document Office)" - | sed 's/[[:space:]]*$//' | grep -v '^$')
     expected=$(for i in $(seq 1 24); do printf 'Line %02d of the list\n' "$i"; done)
     [ "$text" = "$expected" ] || fail "printed rows differ: $text"
+    pdftoppm -r 100 -png -singlefile "$(job_document Office)" "$ARTIFACTS/printed-page"
     pass "one job TELA with rows 1..24"
     ;;
   one-line)
