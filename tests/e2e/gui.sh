@@ -26,6 +26,16 @@ wait_program() {
 }
 # read_box: what AT-SPI shows of the windows, for the log and the checks.
 read_box() { timeout 10 "$PY" "$E2E_DIR/atspi_dump.py" 2>/dev/null || true; }
+# expect_accessible TEXT: AT-SPI shows a line holding TEXT (the bridge may need a moment).
+expect_accessible() {
+  local deadline=$((SECONDS + 10)) dump
+  while :; do
+    dump=$(read_box)
+    grep -qF -- "$1" <<<"$dump" && { echo "$dump"; return 0; }
+    [ $SECONDS -lt $deadline ] || fail "AT-SPI does not show '$1': $dump"
+    sleep 0.2
+  done
+}
 
 title=pagerol
 case "$case_name" in
@@ -52,12 +62,9 @@ case "$case_name" in
     box=$(find_window "$title") || fail "no message box"
     sleep 0.3
     screenshot "$box" no-default-box
-    dump=$(read_box)
-    echo "$dump"
-    if [ -n "$dump" ]; then
-      grep -q 'There is no default printer currently selected\.' <<<"$dump" || fail "box text not read: $dump"
-      grep -q $'push button\tOK' <<<"$dump" || fail "no OK button: $dump"
-    fi
+    expect_accessible $'label\tThere is no default printer currently selected.'
+    expect_accessible $'alert\tpagerol'
+    expect_accessible $'push button\tOK'
     window_visible Form1 && fail "Form1 visible while the box is up"
     close_box "$box"
     form1=$(find_window Form1) || fail "Form1 did not appear"
@@ -66,7 +73,7 @@ case "$case_name" in
     geometry=$(xdotool getwindowgeometry "$form1")
     echo "$geometry"
     grep -q '696x480' <<<"$geometry" || fail "Form1 is not 696x480"
-    if [ -n "$dump" ]; then read_box | grep -q $'push button\tIMPRIME' || fail "no IMPRIME button"; fi
+    expect_accessible $'push button\tIMPRIME'
     kill -0 "$PROGRAM_PID" || fail "the program ended with Form1 open"
     close_window "$form1"
     wait_program
@@ -83,7 +90,7 @@ case "$case_name" in
     box=$(find_window "$title") || fail "no message box"
     sleep 0.3
     screenshot "$box" rejected-box
-    read_box
+    expect_accessible $'label\tDestination "Office" is not accepting jobs.'
     close_box "$box"
     form2=$(find_window Form2) || fail "Form2 did not appear"
     sleep 0.5
@@ -101,7 +108,7 @@ case "$case_name" in
     start_program
     box=$(find_window "$title") || fail "no message box"
     window_visible Form2 && fail "Form2 visible while the box is up"
-    read_box
+    expect_accessible $'label\tFile not found.'
     close_box "$box"
     wait_program
     [ $RC -eq 0 ] || fail "exit code $RC"
