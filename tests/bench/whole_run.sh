@@ -23,10 +23,11 @@ for ((i = 1; i <= runs; i++)); do
   total_program=$((total_program + $(ms_since "$start")))
 
   start=$(date +%s%N)
-  head -n 24 "$DRIVE/QEX/KVERT.TXT" | lp -d Office -t TELA >/dev/null
+  # The lab has no text filter: the lines go out raw, which is the least lp can do.
+  head -n 24 "$DRIVE/QEX/KVERT.TXT" | lp -d Office -t TELA -o raw >/dev/null
   wait_scheduler_jobs $((2 * i))
   total_lp=$((total_lp + $(ms_since "$start")))
 done
 printf 'runs: %d, input: 1000 lines\n' "$runs"
 printf 'pagerol:               %5d ms a run, peak memory %d KiB\n' $((total_program / runs)) "$(cat "$WORK/rss")"
-printf 'head -n 24 | lp -t TELA: %5d ms a run\n' $((total_lp / runs))
+printf 'head -n 24 | lp -t TELA -o raw: %5d ms a run\n' $((total_lp / runs))
