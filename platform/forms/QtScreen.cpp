@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "forms/Application.h"
 #include "forms/Form.h"
@@ -193,9 +195,21 @@ void QtScreen::MessageBox(const std::string& text, const std::string& caption, u
   QMessageBox box((flags & MB_ICONERROR) ? QMessageBox::Critical : QMessageBox::NoIcon,
                   Decode(caption), Decode(text), QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);
-  // Application modal: every other window of the program is disabled while the box is up.
   box.setWindowModality(Qt::ApplicationModal);
+  // Modality only keeps input away; the program's other windows are also disabled while the box
+  // is up, and afterwards enabled again and the one that was active activated again. The box's
+  // owner stays enabled: in Qt, disabling it would disable the box with it.
+  QPointer<QWidget> active = QApplication::activeWindow();
+  std::vector<QPointer<QWidget>> disabled;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == &box || w == owner || !w->isVisible() || !w->isEnabled()) continue;
+    w->setEnabled(false);
+    disabled.emplace_back(w);
+  }
   box.exec();
+  for (const QPointer<QWidget>& w : disabled)
+    if (w) w->setEnabled(true);
+  if (active && active->isVisible()) active->activateWindow();
 }
 
 void QtScreen::MinimizeApplication() {

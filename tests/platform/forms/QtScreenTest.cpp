@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <functional>
 
 #include "TestForms.h"
 #include "forms/ClassRegistry.h"
@@ -150,12 +151,13 @@ struct SeenBox {
   Qt::WindowModality modality = Qt::NonModal;
 };
 
-// Closes the first message box that comes up, noting what it showed; gives up after 5 s.
-void CloseNextBox(SeenBox& seen) {
+// Closes the first message box that comes up, noting what it showed and calling whileUp just
+// before; gives up after 5 s.
+void CloseNextBox(SeenBox& seen, std::function<void()> whileUp = nullptr) {
   auto* timer = new QTimer;
   auto* clock = new QElapsedTimer;
   clock->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, &seen] {
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, &seen, whileUp] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(w);
       if (!box || !box->isVisible()) continue;
@@ -166,6 +168,7 @@ void CloseNextBox(SeenBox& seen) {
       seen.buttons = int(box->buttons().size());
       seen.parent = box->parentWidget();
       seen.modality = box->windowModality();
+      if (whileUp) whileUp();
       box->accept();
     }
     if (seen.found || clock->elapsed() > 5000) {
@@ -208,6 +211,47 @@ TEST_F(QtScreenTest, LastResortBoxHasNoOwner) {
   EXPECT_EQ(seen.title, "Application Error");
   EXPECT_EQ(seen.parent, nullptr);
   EXPECT_EQ(seen.text, "Exception EOutOfMemory in module x at 0.\nOut of memory.");
+}
+
+// Waits up to 2 s for the window system to make widget the active window.
+bool BecomesActive(QWidget* widget) {
+  QElapsedTimer clock;
+  clock.start();
+  while (QApplication::activeWindow() != widget && clock.elapsed() < 2000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return QApplication::activeWindow() == widget;
+}
+
+TEST_F(QtScreenTest, OtherWindowsAreDisabledWhileTheBoxIsUpAndTheActiveOneComesBack) {
+  forms::RegisterFormDefinition(
+      "TTESTFORM", formtest::Definition("Form2", "TTestForm",
+                                        "  Width = 300\n  Height = 200\n  Caption = 'Form2'\n"));
+  app_->CreateForm(TestForm);
+  TestForm->Show();
+  QWidget* form = Window().Widget();
+  QWidget other;
+  other.show();
+  QWidget alreadyDisabled;
+  alreadyDisabled.setEnabled(false);
+  alreadyDisabled.show();
+  form->activateWindow();
+  ASSERT_TRUE(BecomesActive(form));
+
+  bool formEnabled = true, otherEnabled = true;
+  SeenBox seen;
+  CloseNextBox(seen, [&] {
+    formEnabled = form->isEnabled();
+    otherEnabled = other.isEnabled();
+  });
+  app_->ShowException("Printer is out of paper");
+  ASSERT_TRUE(seen.found);
+  EXPECT_FALSE(formEnabled);
+  EXPECT_FALSE(otherEnabled);
+  EXPECT_TRUE(seen.parent->isEnabled());  // the owner, or the box would be disabled with it
+  EXPECT_TRUE(form->isEnabled());
+  EXPECT_TRUE(other.isEnabled());
+  EXPECT_FALSE(alreadyDisabled.isEnabled());  // only what the box disabled is enabled again
+  EXPECT_TRUE(BecomesActive(form));
 }
 
 }  // namespace
