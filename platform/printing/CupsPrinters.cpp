@@ -251,7 +251,17 @@ void CupsPrintDevice::Send(const QByteArray& pdf) {
   http_status_t http = cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_, info_, jobId, title_.c_str(),
                                              CUPS_FORMAT_PDF, 0, nullptr, 1);
   if (http != HTTP_STATUS_CONTINUE) refuse(LastErrorText());
-  http = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), size_t(pdf.size()));
+  // Spooled in pieces; the abort check runs before each, so the application stays served.
+  constexpr qsizetype kPiece = 16384;
+  for (qsizetype sent = 0; sent < pdf.size() && http == HTTP_STATUS_CONTINUE; sent += kPiece) {
+    if (!GoOn()) {
+      cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_);
+      cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId);
+      return;  // cancelled: the job is gone, as the user asked
+    }
+    http = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + sent,
+                                size_t(std::min(kPiece, pdf.size() - sent)));
+  }
   if (http != HTTP_STATUS_CONTINUE) {
     std::string text = LastErrorText();
     cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_);

@@ -1,8 +1,10 @@
 #pragma once
 // The printer page as a Canvas: draws with a QPainter on a QPdfWriter page whose logical unit is
-// the printer's dot. Text goes out as QGlyphRuns of a QRawFont, one glyph per byte at explicit
-// positions, so that every cell is exactly the font's advance wide (QPainter::drawText would expand
-// TAB, drop CR/LF and round the font size). Needs a QGuiApplication for the font database.
+// the printer's dot (or on any other painter in device pixels: the preview's page images, the
+// report's surface on its form). Text goes out as QGlyphRuns of a QRawFont, one glyph per byte at
+// explicit positions, so that every cell is exactly the font's advance wide (QPainter::drawText
+// would expand TAB, drop CR/LF and round the font size). Needs a QGuiApplication for the font
+// database.
 //
 // Without a painter (before the document begins) the font and the measures still work; drawing
 // does nothing.

@@ -8,8 +8,10 @@
 // raises rtl::EPrinter "Printer selected is not valid"; a job the system refuses raises
 // rtl::EPrinter with the system's own message.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "printing/Canvas.h"
 
@@ -38,6 +40,9 @@ struct DeviceCaps {
   int paperLengthTenths = 2970;
 };
 
+// Called while the system spools a job; false cancels the job.
+using AbortCheck = std::function<bool()>;
+
 // One selected printer and, once BeginDoc has run, its one job.
 class PrintDevice {
  public:
@@ -54,6 +59,15 @@ class PrintDevice {
   // End the last page and send the job; raises EPrinter when the system refuses it.
   virtual void EndDoc() = 0;
   virtual Canvas& PageCanvas() = 0;
+  // Registered with the job when it opens; the device calls it while it spools the job.
+  void SetAbortCheck(AbortCheck check) { abortCheck_ = std::move(check); }
+
+ protected:
+  // Whether the job goes on: asks the abort check, when one is registered.
+  bool GoOn() const { return !abortCheck_ || abortCheck_(); }
+
+ private:
+  AbortCheck abortCheck_;
 };
 
 class PrinterSystem {

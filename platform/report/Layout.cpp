@@ -6,7 +6,7 @@ namespace report {
 
 Layout::Layout(const PageGeometry& page, printing::PrintDevice& device, std::string title,
                const printing::DeviceCaps& initialCaps, const printing::DeviceCaps& caps,
-               int screenPixelsPerInch)
+               int screenPixelsPerInch, printing::AbortCheck abortCheck)
     : page_(page),
       device_(device),
       title_(std::move(title)),
@@ -14,6 +14,7 @@ Layout::Layout(const PageGeometry& page, printing::PrintDevice& device, std::str
       borderLeft_(BorderFromDots(initialCaps.offsetXDots, initialCaps.dpiX)),
       borderTop_(BorderFromDots(initialCaps.offsetYDots, initialCaps.dpiY)),
       screenPixelsPerInch_(screenPixelsPerInch),
+      abortCheck_(std::move(abortCheck)),
       currentX_(WholeTenths(page.leftMargin)) {}
 
 bool Layout::NeedsNewPage(Tenths bandHeight) const {
@@ -30,6 +31,7 @@ bool Layout::NeedsNewPage(Tenths bandHeight) const {
 void Layout::NewPage() {
   // The page under way gets nothing more: there is no page footer and no frame.
   if (!jobOpen_) {
+    device_.SetAbortCheck(abortCheck_);
     device_.BeginDoc(title_);
     jobOpen_ = true;
   } else {

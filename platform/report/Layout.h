@@ -39,9 +39,10 @@ class Layout {
  public:
   // initialCaps: the device before the job's settings (its printing offset gives the borders);
   // caps: the device after them (resolution, paper length). Nothing is sent until the first band.
+  // abortCheck is registered with the job when it opens.
   Layout(const PageGeometry& page, printing::PrintDevice& device, std::string title,
          const printing::DeviceCaps& initialCaps, const printing::DeviceCaps& caps,
-         int screenPixelsPerInch);
+         int screenPixelsPerInch, printing::AbortCheck abortCheck = {});
 
   // Band print: space check (and new page), row area, labels, advance.
   void PrintBand(const BandContent& band);
@@ -75,6 +76,7 @@ class Layout {
   printing::DeviceCaps caps_;
   Tenths borderLeft_, borderTop_;
   int screenPixelsPerInch_;
+  printing::AbortCheck abortCheck_;
   Tenths currentX_, currentY_{-1};
   int pageCount_ = 0;
   bool jobOpen_ = false;

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFont>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -11,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 #include "forms/Application.h"
 #include "forms/Screen.h"
@@ -19,55 +16,19 @@
 
 namespace report {
 
-namespace {
-
-QColor FromBgr(unsigned color) {
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
-QFont QtFont(const printing::FontSpec& spec) {
-  QFont font(QString::fromStdString(spec.name));
-  font.setPixelSize(std::max(1, std::abs(spec.heightDots)));
-  font.setWeight(spec.weight >= 700 ? QFont::Bold : QFont::Normal);
-  font.setStyleStrategy(QFont::NoAntialias);
-  return font;
-}
-
-// Control bytes show as a blank cell, as the printer's text never drops or expands them.
-QString Latin1Cells(const std::string& text) {
-  QString cells;
-  cells.reserve(static_cast<qsizetype>(text.size()));
-  for (unsigned char byte : text)
-    cells.append(byte < 0x20 ? QChar(' ') : QChar(static_cast<char16_t>(byte)));
-  return cells;
-}
-
-}  // namespace
-
-void ImageCanvas::SetFont(const printing::FontSpec& font) {
-  font_ = font;
-}
-
+// A painter per call: the page images move when a page is added.
 void ImageCanvas::FillRect(const printing::DotRect& rect, unsigned color) {
   QPainter painter(image_);
-  painter.fillRect(QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)),
-                   FromBgr(color));
-}
-
-int ImageCanvas::TextHeight(const std::string&) {
-  return QFontMetrics(QtFont(font_), image_).height();
-}
-
-int ImageCanvas::TextWidth(const std::string& text) {
-  return QFontMetrics(QtFont(font_), image_).horizontalAdvance(Latin1Cells(text));
+  glyphs_.SetPainter(&painter);
+  glyphs_.FillRect(rect, color);
+  glyphs_.SetPainter(nullptr);
 }
 
 void ImageCanvas::TextOut(int x, int y, const std::string& text) {
   QPainter painter(image_);
-  const QFont font = QtFont(font_);
-  painter.setFont(font);
-  painter.setPen(FromBgr(font_.color));
-  painter.drawText(x, y + QFontMetrics(font, image_).ascent(), Latin1Cells(text));
+  glyphs_.SetPainter(&painter);
+  glyphs_.TextOut(x, y, text);
+  glyphs_.SetPainter(nullptr);
 }
 
 PreviewDevice::PreviewDevice(int pixelsPerInch) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "printing/PdfCanvas.h"
 #include "printing/Printer.h"
 
 class QVBoxLayout;
@@ -16,20 +17,21 @@ namespace report {
 
 class TCustomQuickRep;
 
-// A printing::Canvas on a QImage; text is one Latin-1 character per byte.
+// A printing::Canvas on a QImage, drawn by the printer's own canvas code: text is one glyph of
+// the font's ANSI (Windows-1252) character per byte, at the font's whole-pixel advance.
 class ImageCanvas : public printing::Canvas {
  public:
   explicit ImageCanvas(QImage* image) : image_(image) {}
-  void SetFont(const printing::FontSpec& font) override;
+  void SetFont(const printing::FontSpec& font) override { glyphs_.SetFont(font); }
   void FillRect(const printing::DotRect& rect, unsigned color) override;
-  int TextHeight(const std::string& text) override;
-  int TextWidth(const std::string& text) override;
+  int TextHeight(const std::string& text) override { return glyphs_.TextHeight(text); }
+  int TextWidth(const std::string& text) override { return glyphs_.TextWidth(text); }
   void TextOut(int x, int y, const std::string& text) override;
   void SetImage(QImage* image) { image_ = image; }
 
  private:
   QImage* image_;
-  printing::FontSpec font_;
+  printing::PdfCanvas glyphs_;
 };
 
 // Pages drawn at the screen's pixels per inch on an A4 sheet with no unprintable border.

@@ -1,7 +1,5 @@
 #include "report/QuickRep.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "forms/Application.h"
 #include "forms/Form.h"
 #include "forms/Screen.h"
+#include "printing/PdfCanvas.h"
 #include "report/Surface.h"
 
 namespace report {
@@ -31,17 +30,24 @@ class ScopeExit {
   F f_;
 };
 
-QFont QtFont(const forms::TFont& font) {
-  QFont qfont(QString::fromStdString(font.Name));
-  qfont.setPixelSize(std::max(1, std::abs(font.Height)));
-  qfont.setBold(font.Bold);
-  qfont.setItalic(font.Italic);
-  return qfont;
-}
-
-// Courier New's advance and line height per em, for measuring without a GUI (no fonts to ask).
+// Courier New's advance per em, for measuring without a GUI (no fonts to ask).
 constexpr double kFixedAdvancePerEm = 1229.0 / 2048.0;
 constexpr double kLineHeightPerEm = 2320.0 / 2048.0;
+
+// The printer's glyph code at screen pixels, kept for the font last asked for: a label is
+// measured on every caption.
+printing::PdfCanvas& ScreenGlyphs(const forms::TFont& font) {
+  static auto& canvas = *new printing::PdfCanvas;  // kept past the application's fonts
+  static printing::FontSpec current;
+  static bool set = false;
+  const printing::FontSpec wanted = ScreenFont(font);
+  if (!set || !(wanted == current)) {
+    canvas.SetFont(wanted);
+    current = wanted;
+    set = true;
+  }
+  return canvas;
+}
 
 }  // namespace
 
@@ -59,26 +65,32 @@ int ScreenPixelsPerInch() {
   return forms::CurrentScreen().PixelsPerInch();
 }
 
+printing::FontSpec ScreenFont(const forms::TFont& font) {
+  printing::FontSpec spec;
+  spec.name = font.Name;
+  spec.bold = font.Bold;
+  spec.weight = font.Bold ? 700 : 400;
+  spec.charset = font.Charset;
+  spec.heightDots = font.Height;
+  spec.color = forms::ColorToRGB(font.Color);
+  return spec;
+}
+
+// Measured as the label's text prints: one cell per byte in the ANSI code page, each cell a whole
+// number of pixels wide.
 int ScreenTextWidth(const forms::TFont& font, const std::string& text) {
   if (text.empty()) return 0;
   if (QGuiApplication::instance() == nullptr) {
-    return static_cast<int>(
-        RoundHalfEven(text.size() * kFixedAdvancePerEm * std::abs(font.Height)));
+    const long long cell = RoundHalfEven(kFixedAdvancePerEm * std::abs(font.Height));
+    return static_cast<int>(static_cast<long long>(text.size()) * cell);
   }
-  // Every byte is one character of the font; control bytes are measured as a blank cell.
-  QFontMetricsF metrics(QtFont(font));
-  double width = 0;
-  for (unsigned char byte : text) {
-    const QChar ch = byte < 0x20 ? QChar(' ') : QChar(static_cast<char16_t>(byte));
-    width += metrics.horizontalAdvance(ch);
-  }
-  return static_cast<int>(RoundHalfEven(width));
+  return ScreenGlyphs(font).TextWidth(text);
 }
 
 int ScreenLineHeight(const forms::TFont& font) {
   if (QGuiApplication::instance() == nullptr)
     return static_cast<int>(RoundHalfEven(kLineHeightPerEm * std::abs(font.Height)));
-  return static_cast<int>(RoundHalfEven(QFontMetricsF(QtFont(font)).height()));
+  return ScreenGlyphs(font).TextHeight("W");
 }
 
 // ---- print engine ----
@@ -88,6 +100,11 @@ TQRPrinter::TQRPrinter() {
     device_ = printing::Printers().OpenDefault();
     initialCaps_ = device_->InitialCaps();
   }
+}
+
+void TQRPrinter::SelectDefaultPrinter() {
+  device_ = printing::Printers().OpenDefault();
+  initialCaps_ = device_->InitialCaps();
 }
 
 TQRPrinter::TQRPrinter(std::unique_ptr<printing::PrintDevice> device, TQRDestination destination)
@@ -105,7 +122,8 @@ void TQRPrinter::SetProgress(int value) {
 
 // ---- progress window ----
 
-TQRProgressForm::TQRProgressForm(TQRPrinter* engine) : TComponent(nullptr), engine_(engine) {}
+TQRProgressForm::TQRProgressForm(TQRPrinter* engine)
+    : TComponent(forms::Application), engine_(engine) {}
 
 void TQRProgressForm::HandleMessage(const forms::Message& message) {
   if (message.id != CM_QRPROGRESSUPDATE || engine_ == nullptr) return;
@@ -175,12 +193,7 @@ LabelContent TQRLabel::Content() const {
   content.height = Size.Height;
   content.color = forms::ColorToRGB(Color);
   content.transparent = Transparent;
-  content.font.name = Font.Name;
-  content.font.bold = Font.Bold;
-  content.font.weight = Font.Bold ? 700 : 400;
-  content.font.charset = Font.Charset;
-  content.font.heightDots = Font.Height;
-  content.font.color = forms::ColorToRGB(Font.Color);
+  content.font = ScreenFont(Font);
   content.fontPoints =
       FontSize > 0 ? FontSize : PointsForFontHeight(Font.Height, Font.PixelsPerInch);
   content.lines = lines_;
@@ -292,12 +305,20 @@ void TCustomQuickRep::RunReport(TQRPrinter& engine) {
   engine.Title = ReportTitle;
   SetFunction("REPORTTITLE", "'" + ReportTitle + "'");
 
+  // A printer run takes the default printer as it is now, with its current defaults; the borders
+  // are measured on it before the report's paper and orientation are applied.
+  if (engine.Destination == TQRDestination::qrdPrinter) engine.SelectDefaultPrinter();
   printing::PrintDevice& device = *engine.Device();
   device.ApplySettings(settings);
   const PageGeometry geometry{Page.BottomMargin, Page.Length,      Page.TopMargin,  Page.Width,
                               Page.LeftMargin,   Page.RightMargin, Page.ColumnSpace};
+  // While the system spools the job, the application's windows stay served; the job goes on.
+  auto abortCheck = [] {
+    ProcessPendingMessages();
+    return true;
+  };
   Layout layout(geometry, device, engine.Title, engine.InitialCaps(), device.Caps(),
-                ScreenPixelsPerInch());
+                ScreenPixelsPerInch(), abortCheck);
   pageNumber_ = 0;
   SetFunction("COLUMNNUMBER", "1");
   try {

@@ -94,6 +94,10 @@ class TQRPrinter : public rtl::TObject {
   // Keeps the value and posts a notice to the client window.
   void SetProgress(int value);
 
+  // Selects the system's default printer again, with its current settings (raises as the
+  // constructor does); the borders of InitialCaps are then that printer's.
+  void SelectDefaultPrinter();
+
   bool PrinterInstalled() const { return device_ != nullptr; }
   printing::PrintDevice* Device() const { return device_.get(); }
   // The device's caps when it was selected, before any job settings.
@@ -112,7 +116,8 @@ class TQRPrinter : public rtl::TObject {
 };
 
 // The progress window of a print request: caption, gauge, one line of text and a Cancel button.
-// It lives for one request, hidden unless the report's ShowProgress is on, and follows the
+// It lives for one request, owned by the application object (when there is one), hidden unless
+// the report's ShowProgress is on, and follows the
 // engine's notices: on each one it reads the engine's current progress, and on a multiple of 5
 // moves its gauge and lets waiting messages through.
 class TQRProgressForm : public forms::TComponent, public forms::MessageTarget {
@@ -263,6 +268,9 @@ void ProcessPendingMessages();
 
 // The screen's pixels per inch, as the label and the report's size use it.
 int ScreenPixelsPerInch();
+
+// A font as the canvases take it, its height in screen pixels.
+printing::FontSpec ScreenFont(const forms::TFont& font);
 
 // Measures a line of text in a font at the screen (pixels), and the font's line height.
 int ScreenTextWidth(const forms::TFont& font, const std::string& text);

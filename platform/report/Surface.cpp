@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <cstdlib>
 
+#include "printing/PdfCanvas.h"
 #include "report/QuickRep.h"
 
 namespace report {
@@ -60,17 +61,14 @@ void ReportSurface::paintEvent(QPaintEvent*) {
       if (!label->Transparent)
         painter.fillRect(QRect(at, QSize(label->Width, label->Height)),
                          FromBgr(forms::ColorToRGB(label->Color)));
-      QFont font(QString::fromStdString(label->Font.Name));
-      font.setPixelSize(std::max(1, std::abs(label->Font.Height)));
-      font.setBold(label->Font.Bold);
-      painter.setFont(font);
-      painter.setPen(FromBgr(forms::ColorToRGB(label->Font.Color)));
-      const QFontMetrics metrics(font);
+      // The caption's bytes as the printer draws them: one ANSI character per byte.
+      printing::PdfCanvas text(&painter);
+      text.SetFont(ScreenFont(label->Font));
+      const int lineHeight = text.TextHeight("W");
       int lineTop = at.y();
       for (const std::string& line : label->Lines()) {
-        painter.drawText(at.x(), lineTop + metrics.ascent(),
-                         QString::fromLatin1(line.data(), line.size()));
-        lineTop += metrics.height();
+        text.TextOut(at.x(), lineTop, line);
+        lineTop += lineHeight;
       }
     }
     painter.setPen(QPen(QColor(64, 64, 64), 1, Qt::SolidLine));

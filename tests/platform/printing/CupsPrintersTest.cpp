@@ -201,6 +201,30 @@ TEST_F(CupsPrintersTest, TheJobArrivesWithItsPageReadable) {
   EXPECT_NE(test::Fonts(pdf).find("LiberationMono-Bold"), std::string::npos);
 }
 
+TEST_F(CupsPrintersTest, TheAbortCheckRunsWhileTheJobIsSpooled) {
+  printLab_.AddPrinter("office", {.isDefault = true});
+  int checks = 0;
+  {
+    auto device = OpenDefault();
+    device->SetAbortCheck([&] { return ++checks > 0; });
+    PrintHello(*device);
+    EXPECT_GT(device->JobId(), 0);
+  }
+  EXPECT_GE(checks, 1);
+  ASSERT_TRUE(printLab_.WaitForJobs("office", 1));
+  // A check that answers false cancels the job: the printer never gets it.
+  {
+    auto device = OpenDefault();
+    device->SetAbortCheck([] { return false; });
+    PrintHello(*device);
+    EXPECT_EQ(device->JobId(), 0);
+  }
+  const auto held = printLab_.SchedulerJobs();
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[1].state, "canceled");
+  EXPECT_EQ(printLab_.Jobs("office").size(), 1u);
+}
+
 TEST_F(CupsPrintersTest, RefusedJobRaisesTheSchedulersMessage) {
   printLab_.AddPrinter("closed", {.isDefault = true});
   printLab_.Reject("closed");

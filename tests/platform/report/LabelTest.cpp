@@ -47,9 +47,15 @@ TEST_F(LabelRules, AutoSizeNeverWrapsAndWidthFollowsTheText) {
     form->Nome->SetCaption(text);
     ASSERT_EQ(form->Nome->Lines().size(), 1u);
     EXPECT_EQ(form->Nome->Lines()[0], text);
-    EXPECT_EQ(form->Nome->Width, report::ScreenTextWidth(form->Nome->Font, text) + 1);
+    // 10-point Courier New at 96 pixels per inch: cells of 8 whole pixels, plus one pixel.
+    EXPECT_EQ(form->Nome->Width, static_cast<int>(length) * 8 + 1);
     EXPECT_EQ(form->Nome->Left, 8);  // the left edge stays put
   }
+  form->Nome->SetCaption("Nome");
+  EXPECT_EQ(form->Nome->Width, 33);  // the designer's own width for its caption
+  // Every byte is one cell: control bytes and the ANSI letters above 0x7F too.
+  form->Nome->SetCaption(std::string("\t\0\x80\xAD\x9F", 5));
+  EXPECT_EQ(form->Nome->Width, 5 * 8 + 1);
   form->Nome->SetCaption("");
   EXPECT_EQ(form->Nome->Width, 1);
 }

@@ -100,10 +100,13 @@ class RecordingDevice : public printing::PrintDevice {
   }
   void EndDoc() override {
     log_.calls.push_back("EndDoc");
+    if (onEndDoc) onEndDoc([this] { return GoOn(); });
     if (failEndDoc) throw rtl::EPrinter("The job was refused");
   }
   printing::Canvas& PageCanvas() override { return canvas_; }
   bool failEndDoc = false;
+  // Runs while the job is sent, with the job's abort check.
+  std::function<void(const std::function<bool()>& goOn)> onEndDoc;
 
  private:
   DeviceLog& log_;
@@ -124,12 +127,14 @@ class RecordingPrinters : public printing::PrinterSystem {
     auto device = std::make_unique<RecordingDevice>(
         log, initialCaps, afterSettingsCaps ? *afterSettingsCaps : initialCaps);
     device->failEndDoc = failEndDoc;
+    device->onEndDoc = onEndDoc;
     return device;
   }
 
   int installed = 1;
   bool hasDefault = true;
   bool failEndDoc = false;
+  std::function<void(const std::function<bool()>& goOn)> onEndDoc;
   printing::DeviceCaps initialCaps;  // 600 dpi, no offset, A4
   std::unique_ptr<printing::DeviceCaps> afterSettingsCaps;
   int countQueries = 0, openQueries = 0;

@@ -56,8 +56,8 @@ TEST_F(ReportRun, BandProtocolByNumberOfRows) {
     EXPECT_EQ(form->needDataCalls, c.needDataCalls);
     EXPECT_EQ(log().calls, c.deviceCalls);
     EXPECT_EQ(log().Texts().size(), static_cast<size_t>(c.rows));
-    EXPECT_EQ(log().opened, 1);
-    EXPECT_EQ(log().freed, 1);  // the engine and its printer are gone
+    EXPECT_EQ(log().opened, 2);  // the request's printer, and the default selected again
+    EXPECT_EQ(log().freed, 2);   // the engine and its printer are gone
     EXPECT_EQ(form->QuickRep1->QRPrinter(), nullptr);
     EXPECT_EQ(form->QuickRep1->ProgressWindow(), nullptr);
     EXPECT_FALSE(form->QuickRep1->Busy());
@@ -150,7 +150,7 @@ TEST_F(ReportRun, ExceptionMidRunClosesTheJobAndLeavesUnchanged) {
     EXPECT_THROW(form->QuickRep1->Print(), HandlerFault);
     EXPECT_EQ(log().calls, (std::vector<std::string>{"ApplySettings", "BeginDoc", "EndDoc"}));
     EXPECT_EQ(log().Texts().size(), 2u);
-    EXPECT_EQ(log().freed, 1);
+    EXPECT_EQ(log().freed, 2);
     EXPECT_EQ(form->QuickRep1->QRPrinter(), nullptr);
     EXPECT_FALSE(form->QuickRep1->Busy());
     EXPECT_EQ(form->QuickRep1->Units, report::TQRUnit::MM);
@@ -176,8 +176,66 @@ TEST_F(ReportRun, ARunIsNativeUnitsAndBusyAndRefusesASecondRun) {
   EXPECT_EQ(units, std::vector<report::TQRUnit>(3, report::TQRUnit::Native));
   EXPECT_EQ(form->QuickRep1->Units, report::TQRUnit::MM);
   EXPECT_EQ(form->beforePrintCalls, 1);
-  EXPECT_EQ(log().opened, 1);
+  EXPECT_EQ(log().opened, 2);
   EXPECT_EQ(log().Texts().size(), 2u);
+}
+
+TEST_F(ReportRun, TheDefaultPrinterIsSelectedAgainAfterBeforePrint) {
+  // The printer setup changes while BeforePrint runs: the job goes to the printer that is the
+  // default now, and its unprintable border (taken before the job's paper) places the rows.
+  form->lines = Lines(1);
+  int opensAtBeforePrint = -1;
+  auto saved = form->QuickRep1->BeforePrint;
+  form->QuickRep1->BeforePrint = [&](report::TCustomQuickRep* sender, bool& printReport) {
+    opensAtBeforePrint = printers().openQueries;
+    EXPECT_TRUE(log().calls.empty());          // no setting applied yet
+    printers().initialCaps.offsetXDots = 300;  // 12.7 mm at 600 dpi
+    printers().initialCaps.offsetYDots = 300;
+    printers().afterSettingsCaps = std::make_unique<printing::DeviceCaps>();  // no offset
+    saved(sender, printReport);
+  };
+  printers().openQueries = 0;
+  form->QuickRep1->Print();
+  EXPECT_EQ(opensAtBeforePrint, 1);
+  EXPECT_EQ(printers().openQueries, 2);
+  const auto texts = log().Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].x, 641 - 300);
+  EXPECT_EQ(texts[0].y, 709 - 300);
+  EXPECT_EQ(log().freed, 2);
+}
+
+TEST_F(ReportRun, TheProgressWindowIsOwnedByTheApplication) {
+  forms::TApplication application;
+  form->lines = Lines(1);
+  const rtl::TObject* owner = nullptr;
+  size_t ownedDuringRun = 0;
+  form->onNeedData = [&](int) {
+    owner = form->QuickRep1->ProgressWindow()->Owner();
+    ownedDuringRun = application.Components().size();
+  };
+  const size_t ownedBefore = application.Components().size();
+  form->QuickRep1->Print();
+  EXPECT_EQ(owner, &application);
+  EXPECT_EQ(ownedDuringRun, ownedBefore + 1);
+  EXPECT_EQ(application.Components().size(), ownedBefore);  // freed with the request
+}
+
+TEST_F(ReportRun, TheJobsAbortCheckLetsWaitingMessagesThrough) {
+  // The recording device spools at EndDoc and asks the abort check once.
+  struct Target : forms::MessageTarget {
+    int taken = 0;
+    void HandleMessage(const forms::Message&) override { ++taken; }
+  } target;
+  form->lines = Lines(1);
+  bool answer = false;
+  printers().onEndDoc = [&](const std::function<bool()>& goOn) {
+    forms::MessageQueue::Instance().Post(target.Handle(), forms::WM_USER + 7, 0);
+    answer = goOn();
+  };
+  form->QuickRep1->Print();
+  EXPECT_TRUE(answer);  // the job goes on
+  EXPECT_EQ(target.taken, 1);
 }
 
 TEST_F(ReportRun, TwoRunsPrintTheSameRows) {

@@ -82,6 +82,37 @@ TEST(ReportPreview, ShowsTheRowsAndPrintsFromItsButton) {
   EXPECT_EQ(form->QuickRep1->QRPrinter(), nullptr);
 }
 
+TEST(ReportPreview, PagesDrawEachByteAsOneAnsiCharacterCell) {
+  // 10-point bold Courier New at 96 pixels per inch: 8-pixel cells.
+  printing::FontSpec font;
+  font.bold = true;
+  font.weight = 700;
+  font.heightDots = -13;
+  struct Case {
+    const char* why;
+    char byte;
+    bool inked;  // the byte's own cell shows a glyph
+  } cases[] = {
+      {"TAB is not expanded", '\t', false},
+      {"LF is not dropped", '\n', true},  // the font's missing-glyph box
+      {"soft hyphen keeps its cell", '\xAD', true},
+      {"0x80 is the euro sign", '\x80', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    QImage image(64, 24, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    report::ImageCanvas canvas(&image);
+    canvas.SetFont(font);
+    const std::string text = std::string(1, c.byte) + "M";
+    EXPECT_EQ(canvas.TextWidth(text), 16);
+    canvas.TextOut(0, 0, text);
+    EXPECT_EQ(DarkPixels(image, QRect(0, 0, 8, 24)) > 0, c.inked);
+    EXPECT_GT(DarkPixels(image, QRect(8, 0, 8, 24)), 5);    // the M in the second cell
+    EXPECT_EQ(DarkPixels(image, QRect(16, 0, 48, 24)), 0);  // and nothing after it
+  }
+}
+
 TEST(ReportSurface, DrawsThePageMarginsBandAndCaption) {
   testing_support::InstallRecordingScreen();
   report_test::ScopedPrinters scoped;
