@@ -58,7 +58,8 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 }  // namespace
 
 std::string TitleFromExecutable(const std::string& path) {
-  std::string name = FileName(path);
+  // The system hands over at most 255 characters of the path.
+  std::string name = FileName(path.substr(0, 255));
   name = name.substr(0, name.find('.'));
   if (name.empty()) return name;
   const QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
@@ -187,6 +188,9 @@ void TApplication::DestroyForms() {
 int RunProgram(int argc, char** argv, void (*mainBlock)()) {
   // Without a display the page is still drawn with Qt, on its offscreen platform.
   if (!HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Forms are laid out in device pixels and a scaled form follows the screen's density itself:
+  // Qt must not scale the windows again by the desktop's setting.
+  setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
   previousHandler = qInstallMessageHandler(FilterQtMessages);
   int qtArgc = argc;
   std::unique_ptr<QApplication> qt;

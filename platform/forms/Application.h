@@ -77,8 +77,8 @@ class TApplication : public TComponent {
 
 extern TApplication* Application;
 
-// The title rule: the file name after the last "/", cut at its first ".", every character after
-// the first in lower case.
+// The title rule: of the path's first 255 characters the part after the last "/", cut at its
+// first ".", every character after the first in lower case.
 std::string TitleFromExecutable(const std::string& path);
 
 // The full-stop rule of the exception display.

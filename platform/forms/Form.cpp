@@ -19,6 +19,16 @@ class EResNotFound : public rtl::Exception {
   const char* ClassName() const override { return "EResNotFound"; }
 };
 
+void ScaleControls(TControl& parent, int numerator, int denominator) {
+  for (TControl* c : parent.Controls()) {
+    c->Left = MulDiv(c->Left, numerator, denominator);
+    c->Top = MulDiv(c->Top, numerator, denominator);
+    c->Width = MulDiv(c->Width, numerator, denominator);
+    c->Height = MulDiv(c->Height, numerator, denominator);
+    ScaleControls(*c, numerator, denominator);
+  }
+}
+
 }  // namespace
 
 TForm::TForm() {
@@ -47,6 +57,13 @@ void TForm::Construct(TComponent* owner, const PublishedTable& published) {
   } catch (...) {
     creating_ = false;
     throw;
+  }
+  // A scaled form laid out at another density has its contents rescaled in proportion: the
+  // controls' bounds and the form's font; the window keeps its stored position and size.
+  const int screenPixelsPerInch = CurrentScreen().PixelsPerInch();
+  if (Scaled && PixelsPerInch > 0 && screenPixelsPerInch != PixelsPerInch) {
+    ScaleControls(*this, screenPixelsPerInch, PixelsPerInch);
+    Font.Height = MulDiv(Font.Height, screenPixelsPerInch, PixelsPerInch);
   }
   // OldCreateOrder runs OnCreate inside the construction proper, else once it is complete.
   if (OldCreateOrder) DoCreate();

@@ -73,11 +73,11 @@ constexpr unsigned kSystemRGB[] = {
 };
 
 // Rounds a*b/c to the nearest, halves away from zero.
+}  // namespace
+
 int MulDiv(int a, int b, int c) {
   return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
 }
-
-}  // namespace
 
 bool ColorFromIdent(const std::string& ident, TColor& color) {
   for (const NamedColor& c : kColors) {

@@ -16,6 +16,9 @@ bool ColorFromIdent(const std::string& ident, TColor& color);
 // The RGB value (0x00BBGGRR) a colour has on this system.
 unsigned ColorToRGB(TColor color);
 
+// a * b / c, rounded half away from zero.
+int MulDiv(int a, int b, int c);
+
 struct TFont {
   int Charset = 1;  // DEFAULT_CHARSET
   TColor Color = clWindowText;

@@ -114,5 +114,26 @@ case "$case_name" in
     [ $RC -eq 0 ] || fail "exit code $RC"
     pass "missing input under X: box first, then the run ends by itself"
     ;;
+  dpi-120)  # a desktop set to 120 dpi: the report form keeps its 696x480 pixels, unscaled
+    export QT_FONT_DPI=120
+    lab_start
+    lab_add Office --default
+    "$PRINTLAB" reject "$LAB" Office
+    input_lines 3
+    start_program
+    box=$(find_window "$title") || fail "no message box"
+    close_box "$box"
+    form2=$(find_window Form2) || fail "Form2 did not appear"
+    sleep 0.5
+    screenshot "$form2" dpi-120-form2
+    geometry=$(xdotool getwindowgeometry "$form2")
+    echo "$geometry"
+    grep -q 'Position: 192,114' <<<"$geometry" || fail "Form2 is not at 192,114"
+    grep -q 'Geometry: 696x480' <<<"$geometry" || fail "Form2 is not 696x480"
+    close_window "$form2"
+    wait_program
+    [ $RC -eq 0 ] || fail "exit code $RC"
+    pass "120 dpi under X: Form2 at 192,114, 696x480 pixels"
+    ;;
   *) fail "unknown case $case_name" ;;
 esac

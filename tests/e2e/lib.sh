@@ -20,6 +20,8 @@ e2e_init() {  # e2e_init PROGRAM
 
 e2e_cleanup() {
   local rc=$?
+  # A program still running (a failed check) ends before its display does.
+  [ -n "${PROGRAM_PID:-}" ] && kill "$PROGRAM_PID" 2>/dev/null || true
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
   if [ -n "${ATSPI_PID:-}" ]; then
     pkill -P "$ATSPI_PID" 2>/dev/null || true

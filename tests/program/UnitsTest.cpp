@@ -38,8 +38,9 @@ class ProgramTest : public ::testing::Test {
     forms::MessageQueue::Instance().Clear();
     app_ = std::make_unique<forms::TApplication>();
     forms::Application = app_.get();
-    drive_ = fs::temp_directory_path() / ("pagerol-units-" + std::to_string(getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    drive_ = fs::temp_directory_path() /
+             ("pagerol-units-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(drive_);
     fs::create_directories(drive_ / "QEX");
     setenv("PAGEROL_DRIVE_C", drive_.c_str(), 1);
@@ -73,7 +74,10 @@ class ProgramTest : public ::testing::Test {
     std::vector<forms::Message> others;
     forms::Message m;
     while (forms::MessageQueue::Instance().Take(m)) {
-      if (m.id == forms::WM_QUIT) quit = true; else others.push_back(m);
+      if (m.id == forms::WM_QUIT)
+        quit = true;
+      else
+        others.push_back(m);
     }
     for (const auto& o : others) forms::MessageQueue::Instance().Post(o.target, o.id, o.param);
     if (quit) forms::MessageQueue::Instance().PostQuit(0);
@@ -246,8 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::to_string(info.param.entries) + "Entries"; });
 
 TEST_F(ProgramTest, CaptionIsTheFirst80BytesAndPrintsWithoutLf) {
-  const std::string line80(80, 'a'), line81 = std::string(80, 'b') + "B",
-                    line1000(1000, 'c');
+  const std::string line80(80, 'a'), line81 = std::string(80, 'b') + "B", line1000(1000, 'c');
   std::string withLf(100, 'd');
   withLf[9] = '\n';
   WriteInput(line80 + "\r\n" + line81 + "\r\n" + withLf + "\r\n\n\n\r\n\r\n" + line1000);
@@ -272,6 +275,8 @@ TEST_F(ProgramTest, LfInTheCaptionIsKeptWhileThePrintedTextDropsIt) {
   EXPECT_EQ(PrintedTexts(), std::vector<std::string>{"012356789"});
 }
 
+// The report form is never rescaled; the launcher form (scaled) rescales its contents, not its
+// window, to the screen's density.
 TEST_F(ProgramTest, ReportFormKeepsItsPixelsWhileTheReportSizesToTheScreen) {
   for (int ppi : {96, 120}) {
     SetUp();
@@ -281,6 +286,14 @@ TEST_F(ProgramTest, ReportFormKeepsItsPixelsWhileTheReportSizesToTheScreen) {
     ASSERT_NE(Form2, nullptr);
     EXPECT_EQ((std::vector<int>{Form2->Left, Form2->Top, Form2->Width, Form2->Height}),
               (std::vector<int>{192, 114, 696, 480}));
+    EXPECT_EQ(Form2->Font.Height, -11);
+    EXPECT_EQ((std::vector<int>{Form1->Left, Form1->Top, Form1->Width, Form1->Height}),
+              (std::vector<int>{192, 114, 696, 480}));
+    const forms::TButton* button = Form1->IMPRIMNE;
+    EXPECT_EQ(
+        (std::vector<int>{button->Left, button->Top, button->Width, button->Height}),
+        ppi == 96 ? (std::vector<int>{280, 152, 75, 25}) : (std::vector<int>{350, 190, 94, 31}));
+    EXPECT_EQ(Form1->Font.Height, ppi == 96 ? -11 : -14);
     const auto* rep = Form2->QuickRep1;
     if (ppi == 96) {
       EXPECT_EQ(rep->Width, 794);

@@ -188,6 +188,9 @@ TEST(TitleFromExecutable, FileNameCutAtTheFirstDotAndLoweredAfterTheFirstCharact
       {"/x/.hidden", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(forms::TitleFromExecutable(c.path), c.title) << c.path;
+  // Only the first 255 characters of a longer path count: here the name is cut after "PAGER".
+  const std::string folder = "/" + std::string(248, 'a') + "/";
+  EXPECT_EQ(forms::TitleFromExecutable(folder + "PAGEROL.BIN"), "Pager");
 }
 
 TEST_F(ApplicationTest, TitleComesFromThisExecutable) {
