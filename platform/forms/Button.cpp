@@ -4,6 +4,7 @@
 
 #include "forms/Form.h"
 #include "forms/MessageQueue.h"
+#include "forms/QtScreen.h"
 
 namespace forms {
 
@@ -12,7 +13,7 @@ void TButton::Click() {
 }
 
 QWidget* TButton::CreateWidget(QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf8(Caption), parent);
+  auto* button = new QPushButton(QtText(Caption), parent);
   button->setObjectName(QString::fromStdString(Name));
   button->setGeometry(Left, Top, Width, Height);
   button->setVisible(Visible);

@@ -23,17 +23,6 @@ namespace forms {
 
 namespace {
 
-// Text of the program is bytes: UTF-8 when it is valid UTF-8, else the ANSI code page.
-QString Decode(const std::string& bytes) {
-  const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8(raw);
-  if (!utf8.hasError()) return text;
-  QStringDecoder ansi("windows-1252");
-  if (ansi.isValid()) return ansi(raw);
-  return QString::fromLatin1(raw);
-}
-
 // The top-level widget of a form. Closing it is the form's business: the request goes to the
 // form as WM_CLOSE, and the form decides.
 class FormWidget : public QWidget {
@@ -58,6 +47,17 @@ void SetBackground(QWidget* widget, const QColor& color) {
 }
 
 }  // namespace
+
+QString QtText(const std::string& bytes) {
+  const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
+  // Stateless: a sequence cut off at the end is an error, not bytes kept back for a next call.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(raw);
+  if (!utf8.hasError()) return text;
+  QStringDecoder ansi("windows-1252");
+  if (ansi.isValid()) return ansi(raw);
+  return QString::fromLatin1(raw);
+}
 
 QColor QtColor(TColor color) {
   const unsigned value = static_cast<unsigned>(color);
@@ -86,7 +86,7 @@ QColor QtColor(TColor color) {
 }
 
 QFont QtFont(const TFont& font) {
-  QFont qfont(Decode(font.Name));
+  QFont qfont(QtText(font.Name));
   qfont.setPixelSize(std::max(1, std::abs(font.Height)));
   qfont.setBold(font.Bold);
   qfont.setItalic(font.Italic);
@@ -99,7 +99,7 @@ QtFormWindow::QtFormWindow(TForm& form) : form_(form) {
   widget_ = new FormWidget(form.Handle());
   widget_->move(form.Left, form.Top);
   widget_->resize(form.Width, form.Height);
-  widget_->setWindowTitle(Decode(form.Caption));
+  widget_->setWindowTitle(QtText(form.Caption));
   widget_->setFont(QtFont(form.Font));
   const QColor background = QtColor(form.Color);
   SetBackground(widget_, background);
@@ -162,7 +162,7 @@ bool QtFormWindow::IsVisible() const {
 }
 
 void QtFormWindow::Invalidate() {
-  widget_->setWindowTitle(Decode(form_.Caption));
+  widget_->setWindowTitle(QtText(form_.Caption));
   widget_->update();
 }
 
@@ -179,7 +179,7 @@ QtScreen::~QtScreen() {
 }
 
 void QtScreen::UpdateApplicationTitle() {
-  if (Application) applicationWindow_->setWindowTitle(Decode(Application->Title));
+  if (Application) applicationWindow_->setWindowTitle(QtText(Application->Title));
 }
 
 std::unique_ptr<FormWindow> QtScreen::CreateFormWindow(TForm& form) {
@@ -193,7 +193,7 @@ void QtScreen::MessageBox(const std::string& text, const std::string& caption, u
     owner = applicationWindow_.get();
   }
   QMessageBox box((flags & MB_ICONERROR) ? QMessageBox::Critical : QMessageBox::NoIcon,
-                  Decode(caption), Decode(text), QMessageBox::Ok, owner);
+                  QtText(caption), QtText(text), QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   // Modality only keeps input away; the program's other windows are also disabled while the box

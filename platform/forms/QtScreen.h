@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 #include <memory>
+#include <string>
 
 #include "forms/Graphics.h"
 #include "forms/Screen.h"
@@ -14,6 +16,8 @@ class QWidget;
 
 namespace forms {
 
+// Text of the program (bytes) for Qt: UTF-8 when it is valid UTF-8, else the ANSI code page.
+QString QtText(const std::string& bytes);
 // A colour of a definition on this screen: system colours come from the application's palette.
 QColor QtColor(TColor color);
 // A font of a definition: the family, the pixel height (-Height), the style.

@@ -129,6 +129,26 @@ TEST_F(QtScreenTest, ButtonClickRunsOnClickInsideTheMessageDispatch) {
   EXPECT_EQ(Log(), std::vector<std::string>{"click Button1"});
 }
 
+TEST_F(QtScreenTest, ButtonCaptionIsTextOfTheAnsiCodePage) {
+  // 0xC9 alone is no UTF-8: the definition's bytes are Windows-1252, as a form's caption.
+  forms::RegisterFormDefinition("TTESTFORM", formtest::Definition("Form1", "TTestForm", R"(
+  Width = 300
+  Height = 200
+  Caption = 'IMPRIM'#201
+  object Button1: TButton
+    Width = 75
+    Height = 25
+    Caption = 'IMPRIM'#201
+  end
+)"));
+  app_->CreateForm(TestForm);
+  TestForm->Show();
+  auto* button = Window().Widget()->findChild<QPushButton*>("Button1");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QString::fromUtf8("IMPRIM\u00C9"));
+  EXPECT_EQ(Window().Widget()->windowTitle(), button->text());
+}
+
 TEST_F(QtScreenTest, ClosingTheWindowAsksTheFormToClose) {
   forms::RegisterFormDefinition(
       "TTESTFORM", formtest::Definition("Form1", "TTestForm", "  Caption = 'Form1'\n"));
