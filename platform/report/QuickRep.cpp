@@ -327,6 +327,8 @@ void TCustomQuickRep::RunReport(TQRPrinter& engine) {
     layout.Abandon();
     throw;
   }
+  // The page is complete (no footer, no frame to add): the units go back before the job ends.
+  Units = savedUnits;
   layout.Finish();
 }
 

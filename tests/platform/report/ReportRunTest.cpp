@@ -229,13 +229,16 @@ TEST_F(ReportRun, TheJobsAbortCheckLetsWaitingMessagesThrough) {
   } target;
   form->lines = Lines(1);
   bool answer = false;
+  report::TQRUnit unitsWhileSpooling = report::TQRUnit::Native;
   printers().onEndDoc = [&](const std::function<bool()>& goOn) {
     forms::MessageQueue::Instance().Post(target.Handle(), forms::WM_USER + 7, 0);
     answer = goOn();
+    unitsWhileSpooling = form->QuickRep1->Units;
   };
   form->QuickRep1->Print();
   EXPECT_TRUE(answer);  // the job goes on
   EXPECT_EQ(target.taken, 1);
+  EXPECT_EQ(unitsWhileSpooling, report::TQRUnit::MM);  // restored before the job ends
 }
 
 TEST_F(ReportRun, TwoRunsPrintTheSameRows) {
