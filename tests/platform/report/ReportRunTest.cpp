@@ -83,6 +83,8 @@ TEST_F(ReportRun, JobGetsTheDefinitionsSettingsAndTitle) {
   EXPECT_EQ(texts[0].y, 709);
   EXPECT_EQ(texts[0].font.heightDots, -83);
   EXPECT_EQ(texts[0].font.weight, 700);
+  EXPECT_EQ(texts[0].font.name, "Courier New");
+  EXPECT_EQ(texts[0].font.charset, report::ANSI_CHARSET);
 }
 
 TEST_F(ReportRun, PaperLengthOfTheJobDecidesTheSpaceLeft) {
