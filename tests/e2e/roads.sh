@@ -109,5 +109,25 @@ case "$case_name" in
     [[ "$page" == "595.28 x 841.89 pts"* ]] || fail "page size $page"
     pass "two-sided default: A4, two-sided short edge"
     ;;
+  bytes)  # bytes print as Windows-1252 characters, one cell each, TAB and NUL included
+    lab_start
+    lab_add Office --default
+    printf 'caf\xe9 \xff\r\nAB\tC\x00D\r\n' >"$DRIVE/QEX/KVERT.TXT"
+    run_headless
+    [ $RC -eq 0 ] && [ -z "$ERR" ] || fail "rc $RC: $ERR"
+    wait_jobs Office 1
+    words=$(pdftotext -bbox "$(job_document Office)" - | sed -n 's/.*xMin="\([0-9.]*\)".*>\(.*\)<\/word>/\1 \2/p')
+    echo "$words"
+    grep -q ' café$' <<<"$words" || fail "é not printed"
+    grep -q ' ÿ$' <<<"$words" || fail "ÿ not printed"
+    # Each later character keeps its own 6-pt cell: C is the 4th byte, D the 6th, of the row.
+    x0=$(awk '$2 == "AB" {print $1}' <<<"$words")
+    xc=$(awk '$2 ~ /^C/ {print $1}' <<<"$words")
+    xd=$(awk '$2 ~ /D$/ {print $1}' <<<"$words")
+    [ -n "$x0" ] && [ -n "$xc" ] && [ -n "$xd" ] || fail "row not found: $words"
+    awk -v a="$x0" -v c="$xc" -v d="$xd" 'BEGIN { exit !((c - a - 18) ^ 2 < 0.01 && (d - a - 30) ^ 2 < 0.25) }' ||
+      fail "cells moved: AB at $x0, C at $xc, D at $xd"
+    pass "é, ÿ, TAB and NUL in their cells"
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
