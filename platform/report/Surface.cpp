@@ -73,9 +73,11 @@ void ReportSurface::paintEvent(QPaintEvent*) {
     }
     painter.setPen(QPen(QColor(64, 64, 64), 1, Qt::SolidLine));
     painter.drawRect(area.adjusted(0, 0, -1, -1));
+    // The band's kind stands just below its lower edge, at the left, where the window shows it.
     painter.setFont(kindFont);
-    painter.drawText(area.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
-                     BandKindName(static_cast<int>(band->BandType)));
+    painter.drawText(QRect(area.left() + 2, area.bottom() + 2, area.width() - 4,
+                           kindFont.pixelSize() + 4),
+                     Qt::AlignLeft | Qt::AlignTop, BandKindName(static_cast<int>(band->BandType)));
     bandTop = area.bottom() + 1;
   }
 }

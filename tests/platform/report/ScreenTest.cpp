@@ -126,8 +126,9 @@ TEST(ReportSurface, DrawsThePageMarginsBandAndCaption) {
   form->Nome->SetCaption("");
   QImage after = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(DarkPixels(after, QRect(102, 115, 40, 10)), 0);  // the caption follows
-  // The band is outlined and marked with its kind at its right end.
-  EXPECT_GT(DarkPixels(after, QRect(600, 114, 190, 15)), 5);
+  // The band is outlined, and marked with its kind just below it at the left.
+  EXPECT_GT(DarkPixels(after, QRect(300, 113, 300, 1)), 250);
+  EXPECT_GT(DarkPixels(after, QRect(96, 131, 60, 12)), 5);
   surface.reset();
   form->Nome->SetCaption("AFTER");  // the surface is gone: nothing to repaint
 }
