@@ -31,6 +31,16 @@ void Fail(int code) {
   pendingResult = code;
 }
 
+// A read-lock request for the bytes from start, len of them (0: to the end of the file).
+struct flock ReadLockRange(off_t start, off_t len) {
+  struct flock range {};
+  range.l_type = F_RDLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = start;
+  range.l_len = len;
+  return range;
+}
+
 }  // namespace
 
 // The byte rules, shared by the three reading steps.
@@ -54,11 +64,7 @@ struct TextFileReader {
     }
     // Another program's write lock on any byte of this block stands for a locked range. While our
     // own read lock covers the whole file no such lock can exist, and the check is skipped.
-    struct flock probe {};
-    probe.l_type = F_RDLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = f.fileOffset_;
-    probe.l_len = static_cast<off_t>(TextFile::kBlockSize);
+    struct flock probe = ReadLockRange(f.fileOffset_, static_cast<off_t>(TextFile::kBlockSize));
     if (f.rangeLocksPossible_ && Sys().Fcntl(f.fd_, F_OFD_GETLK, &probe) == 0 &&
         probe.l_type != F_UNLCK) {
       Fail(kLockViolation);
@@ -123,11 +129,7 @@ void Reset(TextFile& f) {
   }
   // Write locks of different owners never overlap, so the one lock that covers byte 0 tells
   // whether the whole file is locked.
-  struct flock probe {};
-  probe.l_type = F_RDLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = 0;
-  probe.l_len = 1;
+  struct flock probe = ReadLockRange(0, 1);
   if (Sys().Fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_WRLCK && probe.l_start == 0 &&
       (probe.l_len == 0 || probe.l_len >= opened.size)) {
     Sys().Close(fd);
@@ -136,11 +138,7 @@ void Reset(TextFile& f) {
   }
   // Keeps cooperating writers that use fcntl locks out; fails (and is not needed for reading)
   // when another program already holds a write lock on part of the file.
-  struct flock shared {};
-  shared.l_type = F_RDLCK;
-  shared.l_whence = SEEK_SET;
-  shared.l_start = 0;
-  shared.l_len = 0;
+  struct flock shared = ReadLockRange(0, 0);
   f.rangeLocksPossible_ = Sys().Fcntl(fd, F_OFD_SETLK, &shared) != 0;
 
   f.fd_ = fd;
