@@ -182,6 +182,38 @@ TEST_F(ProgramTest, FailedPrintShowsTheBoxAndKeepsTheReportFormOnScreen) {
   EXPECT_TRUE(app_->Terminated());
 }
 
+// Loading and printing both fail: the loading box first, then the printing box with the lines
+// kept before the failure, and the report form stays until it is closed.
+TEST_F(ProgramTest, FailedLoadThenFailedPrintShowBothBoxesAndKeepTheReportForm) {
+  WriteInput(std::string(126, 'a') + "\r\n" + std::string(126, 'b') + "\r\n");
+  int reads = 0;
+  rtl::Sys().Read = [&, real = rtl::RealSysCalls().Read](int fd, void* buffer, size_t count) {
+    if (++reads == 1) return real(fd, buffer, count);
+    errno = EIO;  // the end-of-file test after line 1
+    return ssize_t{-1};
+  };
+  printers_.printers.failEndDoc = true;
+  app_->CreateForm(Form1);
+  rtl::Sys() = rtl::RealSysCalls();
+
+  std::vector<std::string> boxes;
+  for (const auto& box : screen_->boxes) boxes.push_back(box.text);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"I/O error 30.", "The job was refused."}));
+  EXPECT_EQ(PrintedTexts(), std::vector<std::string>{std::string(80, 'a')});
+  EXPECT_EQ(app_->MainForm(), Form2);
+  EXPECT_FALSE(QuitWaiting());
+
+  int waits = 0;
+  screen_->onWait = [&] {
+    ++waits;
+    EXPECT_TRUE(screen_->WindowOf("Form2")->visible);
+    Form2->Close();
+  };
+  app_->Run();
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(screen_->boxes.size(), 2u);
+}
+
 TEST_F(ProgramTest, NoDefaultPrinterLeavesTheLauncherAsMainFormAndTheInputUntouched) {
   WriteLines(3);
   printers_.printers.hasDefault = false;
