@@ -64,6 +64,13 @@ job_count() { "$PRINTLAB" jobs "$LAB" "$1" | grep -c '^IPP_JOB_NAME=' || true; }
 wait_jobs() { "$PRINTLAB" wait-jobs "$LAB" "$1" "$2" "${3:-20}" >/dev/null || fail "printer $1 did not receive $2 job(s)"; }
 job_attr() { "$PRINTLAB" jobs "$LAB" "$1" | sed -n "s/^$2=//p" | head -n 1; }
 job_document() { "$PRINTLAB" jobs "$LAB" "$1" | sed -n 's/^DOCUMENT=//p' | head -n 1; }
+# scheduler_job_attr ATTR: the attribute as the scheduler holds it for its first job.
+scheduler_job_attr() {
+  local id
+  id=$("$PRINTLAB" scheduler-jobs "$LAB" | sed -n 's/^job-id=\([0-9]*\) .*/\1/p' | head -n 1)
+  [ -n "$id" ] || fail "the scheduler holds no job"
+  "$PRINTLAB" job-attrs "$LAB" "$id" "$1" | sed -n "s/^$1=//p"
+}
 scheduler_job_count() { "$PRINTLAB" scheduler-jobs "$LAB" | grep -c 'job-name' || true; }
 
 # Xvfb on a free display; sets DISPLAY.

@@ -88,8 +88,10 @@ case "$case_name" in
     wait_jobs Letter 1
     [[ "$(job_attr Letter IPP_MEDIA_COL)" == *"x-dimension=21590 y-dimension=27940"* ]] ||
       fail "not Letter: $(job_attr Letter IPP_MEDIA_COL)"
-    copies=$(job_attr Letter IPP_COPIES)
-    [ -z "$copies" ] || [ "$copies" = 1 ] || fail "copies $copies"
+    # The printer's record leaves out copies and orientation; the scheduler keeps what was asked.
+    [ "$(scheduler_job_attr copies)" = 1 ] || fail "copies $(scheduler_job_attr copies)"
+    orientation=$(scheduler_job_attr orientation-requested)
+    [ "$orientation" = portrait ] || fail "orientation '$orientation'"
     page=$(pdfinfo "$(job_document Letter)" | sed -n 's/^Page size: *//p')
     [[ "$page" == "612 x 792 pts"* ]] || fail "page size $page"
     [ "$(job_attr Letter IPP_SIDES)" != two-sided-short-edge ] || fail "two-sided"
