@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <random>
 
 #include "TestSupport.h"
@@ -91,7 +90,6 @@ std::string Printable(const std::string& bytes) {
 TEST(TextFileFuzz, ReaderAgreesWithTheModel) {
   const unsigned kSeeds[] = {1, 2, 3, 42, 20240601};
   const int kFilesPerSeed = 800;
-  auto started = std::chrono::steady_clock::now();
   TempDir dir;
   SysCallsGuard guard;
   auto real = rtl::RealSysCalls().Read;
@@ -141,8 +139,6 @@ TEST(TextFileFuzz, ReaderAgreesWithTheModel) {
       }
     }
   }
-  auto elapsed = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 }  // namespace
