@@ -131,5 +131,19 @@ case "$case_name" in
       fail "cells moved: AB at $x0, C at $xc, D at $xd"
     pass "é, ÿ, TAB and NUL in their cells"
     ;;
+  terminal-box)  # on a terminal the box waits for Enter; then the run goes on and ends by itself
+    export CUPS_SERVER="$WORK/missing.sock" HOME="$WORK" && unset LPDEST PRINTER
+    env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" "$PY" "$E2E_DIR/pty_drive.py" "$PROGRAM" \
+      "expect:pagerol: File not found." waiting "send:\r" exit:0 || fail "on a terminal"
+    pass "the box waited for Enter"
+    ;;
+  terminal-form)  # the launcher left on screen waits for a line after its box; Ctrl-D closes it
+    lab_start
+    lab_add Office
+    env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" "$PY" "$E2E_DIR/pty_drive.py" "$PROGRAM" \
+      "expect:pagerol: There is no default printer currently selected." waiting "send:\r" waiting eof exit:0 ||
+      fail "on a terminal"
+    pass "the box waited for Enter, the form for the end of input"
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
