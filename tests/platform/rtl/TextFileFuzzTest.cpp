@@ -8,37 +8,17 @@
 #include <cerrno>
 #include <random>
 
+#include "LineModel.h"
 #include "TestSupport.h"
 
 namespace {
 
 using rtltest::Load;
 using rtltest::LoadResult;
+using rtltest::ModelLines;
 using rtltest::SysCallsGuard;
 using rtltest::TempDir;
 using rtltest::WriteBytes;
-
-// The lines of a text, straight from the rules: the first 0x1A ends the text, CR LF or a lone CR
-// ends a line, a last line needs no line end, and a text ending at a line end adds none.
-std::vector<std::string> ModelLines(const std::string& bytes) {
-  std::string text = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines;
-  std::string current;
-  bool justEnded = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      lines.push_back(current);
-      current.clear();
-      justEnded = true;
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += text[i];
-      justEnded = false;
-    }
-  }
-  if (!justEnded) lines.push_back(current);
-  return lines;
-}
 
 std::string RandomFile(std::mt19937& rng) {
   static const char kAlphabet[] = {'a', '\r', '\n', '\x1a', '\0', '\xff'};
