@@ -54,6 +54,18 @@ case "$case_name" in
     [ "$(printed_rows Office)" = "$(expected_rows 1 6)" ] || fail "printed: $(printed_rows Office)"
     [ "$(input_fingerprint)" = "$before" ] || fail "the input file changed"
     ;;
+  range-lock-rejected)  # loading and printing both fail, on a terminal: two boxes in order, each
+    # waiting for Enter, then the report form stays until the end of input
+    input_lines 30
+    "$PRINTLAB" reject "$LAB" Office
+    hold_lock "$input" 200 100
+    env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" "$PY" "$E2E_DIR/pty_drive.py" "$PROGRAM" \
+      "expect:pagerol: I/O error 33." waiting "absent:accepting" "send:\r" \
+      'expect:pagerol: Destination "Office" is not accepting jobs.' waiting "send:\r" waiting eof exit:0 ||
+      fail "on a terminal"
+    release_lock
+    [ "$(job_count Office)" = 0 ] || fail "the printer received a job"
+    ;;
   case-insensitive)  # the names on disk in lower case are found
     input_lines 2
     mv "$DRIVE/QEX" "$DRIVE/qex"

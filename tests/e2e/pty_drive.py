@@ -4,16 +4,20 @@
   pty_drive.py PROGRAM STEP...
     expect:TEXT   the terminal shows TEXT (within 20 s)
     waiting       the program waits for a line: alive, its main thread reading the terminal
-    send:TEXT     types TEXT (\\r is Enter)
+    send:TEXT     types TEXT (\\r is Enter) and waits until the program has read all of it
     eof           types Ctrl-D, the end of input on a terminal
+    absent:TEXT   the terminal does not show TEXT (yet)
     exit:N        the program ends with exit code N (within 20 s)
 
 Each step must hold before the next one runs; the program is killed if a step fails."""
+import array
+import fcntl
 import os
 import select
 import signal
 import subprocess
 import sys
+import termios
 import time
 
 TIMEOUT = 20.0
@@ -24,8 +28,12 @@ def main():
     master, slave = os.openpty()
     child = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave,
                              start_new_session=True, close_fds=True)
-    os.close(slave)
     seen = b""
+
+    def unread_input():  # bytes typed that the program has not read yet
+        count = array.array("i", [0])
+        fcntl.ioctl(slave, termios.FIONREAD, count)
+        return count[0]
 
     def read_some(wait):
         nonlocal seen
@@ -61,8 +69,17 @@ def main():
                 until(lambda: arg.encode() in seen, f"no '{arg}' on the terminal")
             elif kind == "waiting":
                 until(reading_terminal, "the program does not wait for a line")
+            elif kind == "absent":
+                read_some(0)
+                if arg.encode() in seen:
+                    raise SystemExit(f"FAIL: '{arg}' on the terminal; terminal: {seen!r}")
             elif kind == "send":
+                # The terminal echoes what it has taken in; then nothing unread is left once the
+                # program has read it. (The program is waiting, so only the echo can appear.)
+                mark = len(seen)
                 os.write(master, arg.encode().decode("unicode_escape").encode("latin-1"))
+                until(lambda: len(seen) > mark, "the terminal did not take the input")
+                until(lambda: unread_input() == 0, "the program did not read the input")
             elif kind == "eof":
                 os.write(master, b"\x04")
             elif kind == "exit":
@@ -77,6 +94,7 @@ def main():
             os.killpg(child.pid, signal.SIGKILL)
             child.wait()
         os.close(master)
+        os.close(slave)
     print(seen.decode("latin-1"), end="")
 
 
