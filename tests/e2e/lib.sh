@@ -15,6 +15,7 @@ e2e_init() {  # e2e_init PROGRAM
   ARTIFACTS="${E2E_ARTIFACTS:-$(dirname "$PROGRAM")/test-artifacts}"
   mkdir -p "$DRIVE/QEX" "$ARTIFACTS"
   XVFB_PID=
+  LOCKER_PID=
   trap e2e_cleanup EXIT
 }
 
@@ -22,6 +23,7 @@ e2e_cleanup() {
   local rc=$?
   # A program still running (a failed check) ends before its display does.
   [ -n "${PROGRAM_PID:-}" ] && kill "$PROGRAM_PID" 2>/dev/null || true
+  release_lock
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
   if [ -n "${ATSPI_PID:-}" ]; then
     pkill -P "$ATSPI_PID" 2>/dev/null || true
@@ -64,6 +66,13 @@ job_count() { "$PRINTLAB" jobs "$LAB" "$1" | grep -c '^IPP_JOB_NAME=' || true; }
 wait_jobs() { "$PRINTLAB" wait-jobs "$LAB" "$1" "$2" "${3:-20}" >/dev/null || fail "printer $1 did not receive $2 job(s)"; }
 job_attr() { "$PRINTLAB" jobs "$LAB" "$1" | sed -n "s/^$2=//p" | head -n 1; }
 job_document() { "$PRINTLAB" jobs "$LAB" "$1" | sed -n 's/^DOCUMENT=//p' | head -n 1; }
+# scheduler_job_attr ATTR: the attribute as the scheduler holds it for its first job.
+scheduler_job_attr() {
+  local id
+  id=$("$PRINTLAB" scheduler-jobs "$LAB" | sed -n 's/^job-id=\([0-9]*\) .*/\1/p' | head -n 1)
+  [ -n "$id" ] || fail "the scheduler holds no job"
+  "$PRINTLAB" job-attrs "$LAB" "$id" "$1" | sed -n "s/^$1=//p"
+}
 scheduler_job_count() { "$PRINTLAB" scheduler-jobs "$LAB" | grep -c 'job-name' || true; }
 
 # Xvfb on a free display; sets DISPLAY.
@@ -108,6 +117,31 @@ close_window() { "$PY" "$E2E_DIR/xclose.py" "$1"; }  # WM_DELETE_WINDOW, as a wi
 # printed_rows PRINTER: the text of each printed row of the printer's first job, one a line.
 printed_rows() { pdftotext -layout "$(job_document "$1")" - | sed 's/[[:space:]]*$//' | grep -v '^$' || true; }
 expected_rows() { local i; for i in $(seq "$1" "$2"); do printf 'Line %02d of the list\n' "$i"; done; }
+
+# hold_lock FILE whole|START LENGTH: another process holds a lock on FILE (flock on the whole file,
+# or an fcntl write lock on LENGTH bytes from START) until release_lock, and at most 60 s. It is one
+# process with its own output file, so nothing else keeps the lock or the test's output open.
+hold_lock() {
+  "$PY" -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+if sys.argv[2] == "whole":
+    fcntl.flock(fd, fcntl.LOCK_EX)
+else:
+    fcntl.lockf(fd, fcntl.LOCK_EX, int(sys.argv[3]), int(sys.argv[2]))
+print("locked", flush=True)
+time.sleep(60)' "$@" </dev/null >"$WORK/locker.out" 2>&1 &
+  LOCKER_PID=$!
+  local i
+  for ((i = 0; i < 200; i++)); do grep -q locked "$WORK/locker.out" && return 0; sleep 0.05; done
+  fail "the lock was not taken"
+}
+release_lock() {
+  [ -n "${LOCKER_PID:-}" ] || return 0
+  kill "$LOCKER_PID" 2>/dev/null || true
+  wait "$LOCKER_PID" 2>/dev/null || true
+  LOCKER_PID=
+}
 
 # Fingerprint of the input file: content and modification time, to show it was left alone.
 input_fingerprint() { { sha256sum <"$DRIVE/QEX/KVERT.TXT"; stat -c '%Y.%y %s' "$DRIVE/QEX/KVERT.TXT"; } 2>/dev/null || echo none; }

@@ -36,11 +36,9 @@ case "$case_name" in
   whole-lock)  # another program holds the whole file locked
     input_lines 5
     before=$(input_fingerprint)
-    flock -x "$input" sleep 60 &
-    locker=$!
-    for _ in $(seq 100); do flock -n -s "$input" true 2>/dev/null || break; sleep 0.05; done
+    hold_lock "$input" whole
     run_headless
-    kill "$locker" 2>/dev/null || true
+    release_lock
     expect_box "I/O error 32."
     expect_no_job
     [ "$(input_fingerprint)" = "$before" ] || fail "the input file changed"
@@ -48,20 +46,25 @@ case "$case_name" in
   range-lock)  # another program has locked bytes 200..299: the block from 128 fails, 6 lines kept
     input_lines 30
     before=$(input_fingerprint)
-    "$PY" -c '
-import fcntl, os, sys, time
-fd = os.open(sys.argv[1], os.O_RDWR)
-fcntl.lockf(fd, fcntl.LOCK_EX, 100, 200)
-print("locked", flush=True)
-time.sleep(60)' "$input" >"$WORK/locker.out" &
-    locker=$!
-    for _ in $(seq 100); do grep -q locked "$WORK/locker.out" 2>/dev/null && break; sleep 0.05; done
+    hold_lock "$input" 200 100
     run_headless
-    kill "$locker" 2>/dev/null || true
+    release_lock
     expect_box "I/O error 33."
     wait_jobs Office 1
     [ "$(printed_rows Office)" = "$(expected_rows 1 6)" ] || fail "printed: $(printed_rows Office)"
     [ "$(input_fingerprint)" = "$before" ] || fail "the input file changed"
+    ;;
+  range-lock-rejected)  # loading and printing both fail, on a terminal: two boxes in order, each
+    # waiting for Enter, then the report form stays until the end of input
+    input_lines 30
+    "$PRINTLAB" reject "$LAB" Office
+    hold_lock "$input" 200 100
+    env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" "$PY" "$E2E_DIR/pty_drive.py" "$PROGRAM" \
+      "expect:pagerol: I/O error 33." waiting "absent:accepting" "send:\r" \
+      'expect:pagerol: Destination "Office" is not accepting jobs.' waiting "send:\r" waiting eof exit:0 ||
+      fail "on a terminal"
+    release_lock
+    [ "$(job_count Office)" = 0 ] || fail "the printer received a job"
     ;;
   case-insensitive)  # the names on disk in lower case are found
     input_lines 2

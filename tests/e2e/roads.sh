@@ -88,8 +88,10 @@ case "$case_name" in
     wait_jobs Letter 1
     [[ "$(job_attr Letter IPP_MEDIA_COL)" == *"x-dimension=21590 y-dimension=27940"* ]] ||
       fail "not Letter: $(job_attr Letter IPP_MEDIA_COL)"
-    copies=$(job_attr Letter IPP_COPIES)
-    [ -z "$copies" ] || [ "$copies" = 1 ] || fail "copies $copies"
+    # The printer's record leaves out copies and orientation; the scheduler keeps what was asked.
+    [ "$(scheduler_job_attr copies)" = 1 ] || fail "copies $(scheduler_job_attr copies)"
+    orientation=$(scheduler_job_attr orientation-requested)
+    [ "$orientation" = portrait ] || fail "orientation '$orientation'"
     page=$(pdfinfo "$(job_document Letter)" | sed -n 's/^Page size: *//p')
     [[ "$page" == "612 x 792 pts"* ]] || fail "page size $page"
     [ "$(job_attr Letter IPP_SIDES)" != two-sided-short-edge ] || fail "two-sided"
@@ -128,6 +130,20 @@ case "$case_name" in
     awk -v a="$x0" -v c="$xc" -v d="$xd" 'BEGIN { exit !((c - a - 18) ^ 2 < 0.01 && (d - a - 30) ^ 2 < 0.25) }' ||
       fail "cells moved: AB at $x0, C at $xc, D at $xd"
     pass "é, ÿ, TAB and NUL in their cells"
+    ;;
+  terminal-box)  # on a terminal the box waits for Enter; then the run goes on and ends by itself
+    export CUPS_SERVER="$WORK/missing.sock" HOME="$WORK" && unset LPDEST PRINTER
+    env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" "$PY" "$E2E_DIR/pty_drive.py" "$PROGRAM" \
+      "expect:pagerol: File not found." waiting "send:\r" exit:0 || fail "on a terminal"
+    pass "the box waited for Enter"
+    ;;
+  terminal-form)  # the launcher left on screen waits for a line after its box; Ctrl-D closes it
+    lab_start
+    lab_add Office
+    env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" "$PY" "$E2E_DIR/pty_drive.py" "$PROGRAM" \
+      "expect:pagerol: There is no default printer currently selected." waiting "send:\r" waiting eof exit:0 ||
+      fail "on a terminal"
+    pass "the box waited for Enter, the form for the end of input"
     ;;
   *) fail "unknown case $case_name" ;;
 esac

@@ -1,13 +1,18 @@
 // The program's own units in process: the roads of a run (normal, loading fails, printing fails,
-// no default printer, no printer) with the real form definitions, and the report feeding of the
-// report form with its percentages and its 80-byte cut. The screen and the printers record.
+// no default printer, no printer) with the real form definitions, the report form's loading with
+// read and close faults injected under its text file, and the report feeding with its
+// percentages and its 80-byte cut. The screen and the printers record.
 
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +22,7 @@
 #include "forms/Application.h"
 #include "forms/MessageQueue.h"
 #include "platform/report/RecordingPrinter.h"
+#include "rtl/SysCalls.h"
 #include "support/RecordingScreen.h"
 
 namespace {
@@ -51,7 +57,10 @@ class ProgramTest : public ::testing::Test {
     InputFileName.clear();
   }
   void TearDown() override {
+    rtl::Sys() = rtl::RealSysCalls();
     app_.reset();
+    if (InputFile.IsOpen()) rtl::CloseFile(InputFile);  // left open by a failed load
+    rtl::InOutRes() = 0;
     forms::Application = nullptr;
     forms::MessageQueue::Instance().Clear();
     fs::remove_all(drive_);
@@ -173,6 +182,38 @@ TEST_F(ProgramTest, FailedPrintShowsTheBoxAndKeepsTheReportFormOnScreen) {
   EXPECT_TRUE(app_->Terminated());
 }
 
+// Loading and printing both fail: the loading box first, then the printing box with the lines
+// kept before the failure, and the report form stays until it is closed.
+TEST_F(ProgramTest, FailedLoadThenFailedPrintShowBothBoxesAndKeepTheReportForm) {
+  WriteInput(std::string(126, 'a') + "\r\n" + std::string(126, 'b') + "\r\n");
+  int reads = 0;
+  rtl::Sys().Read = [&, real = rtl::RealSysCalls().Read](int fd, void* buffer, size_t count) {
+    if (++reads == 1) return real(fd, buffer, count);
+    errno = EIO;  // the end-of-file test after line 1
+    return ssize_t{-1};
+  };
+  printers_.printers.failEndDoc = true;
+  app_->CreateForm(Form1);
+  rtl::Sys() = rtl::RealSysCalls();
+
+  std::vector<std::string> boxes;
+  for (const auto& box : screen_->boxes) boxes.push_back(box.text);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"I/O error 30.", "The job was refused."}));
+  EXPECT_EQ(PrintedTexts(), std::vector<std::string>{std::string(80, 'a')});
+  EXPECT_EQ(app_->MainForm(), Form2);
+  EXPECT_FALSE(QuitWaiting());
+
+  int waits = 0;
+  screen_->onWait = [&] {
+    ++waits;
+    EXPECT_TRUE(screen_->WindowOf("Form2")->visible);
+    Form2->Close();
+  };
+  app_->Run();
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(screen_->boxes.size(), 2u);
+}
+
 TEST_F(ProgramTest, NoDefaultPrinterLeavesTheLauncherAsMainFormAndTheInputUntouched) {
   WriteLines(3);
   printers_.printers.hasDefault = false;
@@ -212,6 +253,126 @@ TEST_F(ProgramTest, NoPrinterPrintsNothingAndSaysNothing) {
   EXPECT_TRUE(printers_.printers.log.calls.empty());
   EXPECT_EQ(Form2->NextLineIndex(), 0);  // BeforePrint never ran
   EXPECT_TRUE(QuitWaiting());
+}
+
+// The report form's own loading, with read and close faults injected under the real text file.
+// Lines of 126 bytes and CR LF fill one 128-byte block each, so the end-of-file test after line k
+// makes read call k+1; a 300-byte second line makes the read step of line 2 fetch with call 3.
+struct LoadingCase {
+  const char* name;
+  std::vector<int> lineLengths;     // the input, CR LF after each line
+  std::map<int, int> failingReads;  // read call (from 1) -> errno
+  bool failClose;
+  const char* box;  // nullptr: no box
+  int kept;         // LineList entries, the first lines of the input
+  int linesRead;
+  bool leftOpen;
+};
+
+void PrintTo(const LoadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LoadingTest : public ProgramTest, public ::testing::WithParamInterface<LoadingCase> {
+ protected:
+  static std::string Line(int i, int length) {
+    std::string line = Row(i);
+    line.resize(static_cast<size_t>(length), '.');
+    return line;
+  }
+};
+
+TEST_P(LoadingTest, KeepsPrintsAndHoldsWhatTheFailedStepLeft) {
+  const LoadingCase& c = GetParam();
+  std::string text;
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < c.lineLengths.size(); ++i) {
+    lines.push_back(Line(static_cast<int>(i) + 1, c.lineLengths[i]));
+    text += lines.back() + "\r\n";
+  }
+  WriteInput(text);
+
+  int reads = 0, inputFd = -1;
+  rtl::Sys().Read = [&, real = rtl::RealSysCalls().Read](int fd, void* buffer, size_t count) {
+    inputFd = fd;
+    auto fault = c.failingReads.find(++reads);
+    if (fault == c.failingReads.end()) return real(fd, buffer, count);
+    errno = fault->second;
+    return ssize_t{-1};
+  };
+  rtl::Sys().Close = [&, real = rtl::RealSysCalls().Close](int fd) {
+    int rc = real(fd);
+    if (!c.failClose || fd != inputFd) return rc;
+    errno = EIO;
+    return -1;
+  };
+  app_->CreateForm(Form1);
+  rtl::Sys() = rtl::RealSysCalls();
+
+  std::vector<std::string> boxes;
+  for (const auto& box : screen_->boxes) boxes.push_back(box.text);
+  EXPECT_EQ(boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+  ASSERT_NE(Form2, nullptr);
+  EXPECT_EQ(app_->MainForm(), Form2);
+  EXPECT_EQ(LinesRead, c.linesRead);
+  std::vector<std::string> kept, printed;
+  for (int i = 0; i < Form2->Lines()->Count(); ++i) kept.push_back(Form2->Lines()->Strings(i));
+  for (int i = 0; i < c.kept; ++i) printed.push_back(lines[static_cast<size_t>(i)].substr(0, 80));
+  EXPECT_EQ(kept, std::vector<std::string>(lines.begin(), lines.begin() + c.kept));
+  EXPECT_EQ(PrintedTexts(), printed);
+  EXPECT_TRUE(QuitWaiting());
+  EXPECT_EQ(rtl::InOutRes(), 0);
+
+  // A file left open stays open, and keeps writers out, until the program has ended.
+  app_->Run();
+  app_.reset();
+  forms::Application = nullptr;
+  EXPECT_EQ(InputFile.IsOpen(), c.leftOpen);
+  int writer = open((drive_ / "QEX" / "KVERT.TXT").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(flock(writer, LOCK_EX | LOCK_NB) != 0, c.leftOpen);
+  close(writer);
+}
+
+const std::vector<int> k126x5(5, 126), k126x40(40, 126);
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LoadingTest,
+    ::testing::Values(
+        LoadingCase{"Normal", k126x5, {}, false, nullptr, 5, 5, false},
+        LoadingCase{"EofTestAfterLine3", k126x5, {{4, EIO}}, false, "I/O error 30.", 3, 3, true},
+        LoadingCase{
+            "EofTestAfterLine30", k126x40, {{31, EIO}}, false, "I/O error 30.", 24, 30, true},
+        LoadingCase{
+            "ReadingLine2", {126, 300, 126}, {{3, EIO}}, false, "I/O error 30.", 1, 1, true},
+        // The read step's fetch fails, the skip step's fetch again with another code: the
+        // check reports the later one.
+        LoadingCase{"LaterCodeReplacesEarlier",
+                    {126, 300, 126},
+                    {{3, EIO}, {4, ETIMEDOUT}},
+                    false,
+                    "I/O error 59.",
+                    1,
+                    1,
+                    true},
+        LoadingCase{"Close", k126x5, {}, true, "I/O error 30.", 5, 5, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The end-of-file test follows the first read, so an empty file is one empty row on one page.
+TEST_F(ProgramTest, EmptyInputPrintsOneEmptyRowOnOnePage) {
+  WriteInput("");
+  app_->CreateForm(Form1);
+
+  EXPECT_TRUE(screen_->boxes.empty());
+  EXPECT_EQ(LinesRead, 1);
+  ASSERT_EQ(Form2->Lines()->Count(), 1);
+  EXPECT_EQ(Form2->Lines()->Strings(0), "");
+  const auto& log = printers_.printers.log;
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"ApplySettings", "BeginDoc", "EndDoc"}));
+  int rows = 0;
+  for (const auto& op : log.ops) rows += op.kind == report_test::DrawOp::Font;  // one per label
+  EXPECT_EQ(rows, 1);
+  EXPECT_TRUE(PrintedTexts().empty());
+  EXPECT_FALSE(InputFile.IsOpen());
 }
 
 struct FeedCase {

@@ -1,7 +1,6 @@
-// The Qt screen with real widgets on Qt's offscreen platform: a form's window geometry, title,
-// background and font; the scroll area that opens at the stored position without moving the
-// contents; the button whose click runs OnClick inside the message dispatch; the window close
-// that becomes WM_CLOSE; the modal message box.
+// The Qt screen with real widgets on Qt's offscreen platform: the button whose click runs OnClick
+// inside the message dispatch; the window close that becomes WM_CLOSE; the modal message box. The
+// program's own two forms, from their real definitions, are tested in tests/program.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <functional>
 
@@ -50,54 +48,6 @@ class QtScreenTest : public ::testing::Test {
   forms::QtScreen* screen_ = nullptr;
   std::unique_ptr<forms::TApplication> app_;
 };
-
-TEST_F(QtScreenTest, ReportFormOpensScrolledWithoutMovingItsContents) {
-  forms::RegisterFormDefinition("TTESTFORM", formtest::Definition("Form2", "TTestForm", R"(
-  Left = 192
-  Top = 114
-  Width = 696
-  Height = 480
-  HorzScrollBar.Position = 35
-  Caption = 'Form2'
-  Color = clBtnFace
-  Font.Height = -11
-  Font.Name = 'MS Sans Serif'
-  object Panel1: TTestPanel
-    Left = 0
-    Top = 0
-    Width = 794
-    Height = 1123
-  end
-)"));
-  app_->CreateForm(TestForm);
-  ASSERT_TRUE(TestForm->HasWindow());
-  QWidget* widget = Window().Widget();
-  EXPECT_FALSE(widget->isVisible());  // made hidden
-  TestForm->Show();
-  EXPECT_TRUE(widget->isVisible());
-  EXPECT_EQ(widget->pos(), QPoint(192, 114));
-  EXPECT_EQ(widget->size(), QSize(696, 480));
-  EXPECT_EQ(widget->windowTitle(), "Form2");
-  EXPECT_EQ(widget->palette().color(QPalette::Window),
-            QApplication::palette().color(QPalette::Button));
-  EXPECT_EQ(widget->font().pixelSize(), 11);
-
-  QScrollArea* scroll = Window().ScrollArea();
-  ASSERT_NE(scroll, nullptr);
-  EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
-  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
-  EXPECT_EQ(scroll->horizontalScrollBar()->value(), 35);
-  EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
-  auto* page = widget->findChild<QWidget*>("Panel1");
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->size(), QSize(794, 1123));
-  EXPECT_EQ(page->mapTo(scroll->viewport(), QPoint(0, 0)), QPoint(0, 0));
-  // Back at 0, the contents move 35 pixels right over the form's background.
-  scroll->horizontalScrollBar()->setValue(0);
-  EXPECT_EQ(page->mapTo(scroll->viewport(), QPoint(0, 0)), QPoint(35, 0));
-  EXPECT_EQ(scroll->widget()->palette().color(QPalette::Window),
-            QApplication::palette().color(QPalette::Button));
-}
 
 TEST_F(QtScreenTest, ButtonClickRunsOnClickInsideTheMessageDispatch) {
   forms::RegisterFormDefinition("TTESTFORM", formtest::Definition("Form1", "TTestForm", R"(

@@ -70,8 +70,8 @@ TEST_F(LabelRules, HeightIsRaisedToOneLineButNeverLowered) {
   EXPECT_EQ(form->Nome->Height, 40);
 }
 
-TEST_F(LabelRules, RowsPrintTheTextTheCallerGaveLessItsLineFeeds) {
-  // The caller cuts to 80 bytes; an LF among them is left out of the printed line.
+TEST_F(LabelRules, RowsPrintTheWholeCaptionLessItsLineFeeds) {
+  // The label cuts nothing: the 80-byte cut is the report form's own (the program's tests).
   std::string line(1000, 'Q');
   line[9] = '\n';
   form->lines = {line, std::string(80, 'R'), std::string(81, 'S'), "\n\n\n"};
@@ -79,11 +79,10 @@ TEST_F(LabelRules, RowsPrintTheTextTheCallerGaveLessItsLineFeeds) {
   form->QuickRep1->Print();
   const auto texts = scoped.printers.log.Texts();
   ASSERT_EQ(texts.size(), 3u);  // the LF-only row prints no text
-  EXPECT_EQ(texts[0].text, std::string(79, 'Q'));
+  EXPECT_EQ(texts[0].text, std::string(999, 'Q'));
   EXPECT_EQ(texts[1].text, std::string(80, 'R'));
-  EXPECT_EQ(texts[2].text, std::string(80, 'S'));
+  EXPECT_EQ(texts[2].text, std::string(81, 'S'));
   EXPECT_EQ(form->Nome->Caption(), "\n\n\n");
-  EXPECT_NE(texts[0].text, "Nome");
 }
 
 }  // namespace

@@ -111,6 +111,42 @@ TEST(ReportLayout, FiftyEighthRowOpensANewPageAtThirtyMillimetres) {
   EXPECT_EQ(run.layout->PageCount(), 2);
 }
 
+// A band taller than the page less its margins (2970 - 300 - 100 = 2570 tenths) could never fit
+// an empty page, so it never begins one; a band of exactly that height does.
+TEST(ReportLayout, BandTallerThanTheUsablePageNeverStartsANewPage) {
+  struct Case {
+    const char* why;
+    double height;
+    int pageOfTallBand;
+  } cases[] = {
+      {"fits an empty page exactly", 2570, 2},
+      {"a tenth taller", 2571, 1},
+      {"rounds to 2570", 2570.4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    LayoutRun run(Caps(600));
+    run.layout->PrintBand(DetailRow({"FIRST"}));
+    report::BandContent tall = DetailRow({"TALL"});
+    tall.height = Tenths(c.height);
+    run.layout->PrintBand(tall);
+    run.layout->PrintBand(DetailRow({"AFTER"}));
+    run.layout->Finish();
+    const auto texts = run.log.Texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1].page, c.pageOfTallBand);
+    EXPECT_EQ(texts[1].y, c.pageOfTallBand == 1 ? 815 : 709);  // below the first row, or on top
+    EXPECT_EQ(run.layout->PageCount(), c.pageOfTallBand + 1);  // the next row has no room left
+  }
+  // As the first band of a run it still begins the first page.
+  LayoutRun run(Caps(600));
+  report::BandContent tall = DetailRow({"TALL"});
+  tall.height = Tenths(2571);
+  run.layout->PrintBand(tall);
+  run.layout->Finish();
+  EXPECT_EQ(run.log.calls, (std::vector<std::string>{"BeginDoc", "EndDoc"}));
+}
+
 TEST(ReportLayout, EmptyLineKeepsItsRowWithFillsAndNoText) {
   LayoutRun run(Caps(600));
   run.layout->PrintBand(DetailRow({""}));

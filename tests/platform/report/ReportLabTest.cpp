@@ -17,6 +17,18 @@ using printing::test::FindWord;
 using printing::test::Words;
 
 constexpr double kPointsPerTenth = 72.0 / 254.0;
+constexpr int kDpi = 600;  // the lab printer's resolution
+constexpr double kDot = 72.0 / kDpi;
+
+// Where a row that starts tenths of a millimetre down the sheet stands on the page, in points: the
+// printer places whole dots from its first printable dot, which lies its border (whole dots, and
+// as whole tenths when output is placed) below the sheet's edge.
+double RowTopPoints(int tenths, int marginsHmm) {
+  const long offsetDots = std::lround(marginsHmm * kDpi / 2540.0);
+  const long borderTenths = std::lround(offsetDots * 254.0 / kDpi);
+  return static_cast<double>(offsetDots + std::lround((tenths - borderTenths) * kDpi / 254.0)) *
+         kDot;
+}
 
 std::vector<std::string> Rows(int n) {
   std::vector<std::string> rows;
@@ -39,7 +51,6 @@ TEST_F(ReportLab, RowsLandAtTheirPlacesFromTheSheetsEdges) {
     const char* why;
     int marginsHmm;
   } cases[] = {{"a printer without unprintable border", 0}, {"one with 4.23 mm", 423}};
-  int printed = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const std::string name = "Office" + std::to_string(c.marginsHmm);
@@ -50,7 +61,6 @@ TEST_F(ReportLab, RowsLandAtTheirPlacesFromTheSheetsEdges) {
     auto form = report_test::MakeTestForm();
     form->lines = Rows(24);
     form->QuickRep1->Print();
-    ++printed;
     ASSERT_TRUE(lab.WaitForJobs(name, 1));
     const auto jobs = lab.Jobs(name);
     ASSERT_EQ(jobs.size(), 1u);
@@ -58,22 +68,28 @@ TEST_F(ReportLab, RowsLandAtTheirPlacesFromTheSheetsEdges) {
     EXPECT_EQ(printing::test::PageCount(jobs[0].documentPath), 1);
     const auto words = Words(jobs[0].documentPath);
     const auto first = FindWord(words, "ROW101XX");
-    const auto second = FindWord(words, "ROW102XX");
-    const auto last = FindWord(words, "ROW124XX");
-    ASSERT_TRUE(first && second && last);
-    // 27.1167 mm from the left edge; rows 4.5 mm apart, the 24th 103.5 mm below the first.
-    EXPECT_NEAR(first->xMin, 271.1667 * kPointsPerTenth, 0.25);
-    EXPECT_NEAR(last->xMin, first->xMin, 0.01);
-    EXPECT_NEAR(second->yMin - first->yMin, 45 * kPointsPerTenth, 0.25);
-    EXPECT_NEAR(last->yMin - first->yMin, 1035 * kPointsPerTenth, 0.25);
+    ASSERT_TRUE(first);
+    // 27.1167 mm from the left edge.
+    EXPECT_NEAR(first->xMin, 271.1667 * kPointsPerTenth, kDot);
+    // Row i starts 30 mm + (i - 1) x 4.5 mm down, on its own printer dot: a pitch of 4.498 mm
+    // would be two dots short by the 24th row. The glyph box stands at the same height in every
+    // row, so rows are compared through their offsets from the first.
+    for (int i = 2; i <= 24; ++i) {
+      SCOPED_TRACE("row " + std::to_string(i));
+      const auto row = FindWord(words, Rows(i).back());
+      ASSERT_TRUE(row);
+      EXPECT_NEAR(row->xMin, first->xMin, kDot);
+      EXPECT_NEAR(row->yMin - first->yMin,
+                  RowTopPoints(300 + 45 * (i - 1), c.marginsHmm) - RowTopPoints(300, c.marginsHmm),
+                  kDot / 2);
+    }
     // The row starts 30 mm down: the glyph box of the text sits inside the 4.5 mm row.
-    EXPECT_GE(first->yMin, 300 * kPointsPerTenth - 0.5);
-    EXPECT_LE(first->yMax, 345 * kPointsPerTenth + 0.5);
+    EXPECT_GE(first->yMin, RowTopPoints(300, c.marginsHmm) - kDot);
+    EXPECT_LE(first->yMax, RowTopPoints(345, c.marginsHmm) + kDot);
     // 8 characters of 10-point Courier New: 8 x 6.0 pt.
     EXPECT_NEAR(first->xMax - first->xMin, 48.0, 0.3);
     EXPECT_NE(printing::test::Fonts(jobs[0].documentPath).find("Bold"), std::string::npos);
   }
-  EXPECT_EQ(printed, 2);
 }
 
 TEST_F(ReportLab, AReportWithoutRowsSendsNothing) {

@@ -1,7 +1,7 @@
 #pragma once
 // A report form for tests: the program's own report definition (src/Unit2.dfm) loaded into a
-// form class of the test's, with handlers that feed a list of lines as the program does and
-// record what the run showed them.
+// form class of the test's, with handlers that feed a list of lines as the program does, uncut,
+// and record what the run showed them.
 
 #include <fstream>
 #include <functional>
@@ -44,7 +44,7 @@ class TReportTestForm : public forms::TForm {
     const int count = static_cast<int>(lines.size());
     MoreData = count > lineIndex;
     const int progress = MoreData ? lineIndex * 100 / count : 100;
-    if (MoreData) Nome->SetCaption(lines[lineIndex].substr(0, 80));
+    if (MoreData) Nome->SetCaption(lines[lineIndex]);  // whole: the program's own handler cuts
     QuickRep1->QRPrinter()->SetProgress(progress);
     progressSet.push_back(progress);
     ++lineIndex;

@@ -1,5 +1,6 @@
 // rtl_bench: how long the program's loading loop takes over large files, beside a bare loop of
-// 128-byte reads and `wc -l`, and the peak resident memory. Not a test; run it by hand:
+// 128-byte reads and `wc -l`, and the peak resident memory; then over many small files, the shape
+// of the seeded random test, beside the bare loop. Not a test; run it by hand:
 //   build/tests/platform/rtl/rtl_bench [SIZE_MB...]   (default: 10 100)
 
 #include <fcntl.h>
@@ -121,6 +122,31 @@ int main(int argc, char** argv) {
            wcSeconds, PeakRssKiB());
     std::filesystem::remove(path);
   }
+
+  // Small files: each one opened, read to its end and closed.
+  constexpr int kSmallFiles = 4000;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kSmallFiles; ++i) {
+    paths.push_back(dir + "/SMALL" + std::to_string(i) + ".TXT");
+    WriteFile(paths.back(), 64 + i % 1500);
+  }
+  auto started = Clock::now();
+  for (const std::string& path : paths) {
+    rtl::TStringList lineList;
+    try {
+      LoadLoop(path, lineList);
+    } catch (const rtl::Exception& e) {
+      fprintf(stderr, "rtl_bench: %s\n", e.Message().c_str());
+      status = 1;
+    }
+  }
+  double loadSeconds = Seconds(started);
+  started = Clock::now();
+  for (const std::string& path : paths) BareReads(path);
+  double bareSeconds = Seconds(started);
+  printf("%d small files: load loop %.3f s, bare read %.3f s\n", kSmallFiles, loadSeconds,
+         bareSeconds);
+
   std::filesystem::remove_all(dir);
   return status;
 }

@@ -1,31 +1,26 @@
-// libFuzzer entry point: the loading loop over arbitrary bytes, checked against the line rules.
-// Built only with clang (cmake -DCMAKE_CXX_COMPILER=clang++); run e.g. `rtl_fuzz
-// -max_total_time=60`.
+// libFuzzer entry point: the loading loop over arbitrary bytes, each line compared with the model
+// of the line rules that the seeded random test uses. Built with clang when it is there; the
+// suite runs it for a bounded number of inputs (rtl.fuzz), or run it by hand, e.g.
+// `rtl_fuzz -max_total_time=60`.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "LineModel.h"
 #include "rtl/Exception.h"
 #include "rtl/TextFile.h"
 
 namespace {
 
-size_t ModelLineCount(const std::string& bytes) {
-  std::string text = bytes.substr(0, bytes.find('\x1a'));
-  size_t count = 0;
-  bool justEnded = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    justEnded = text[i] == '\r';
-    if (justEnded) {
-      ++count;
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
-  }
-  return justEnded ? count : count + 1;
+[[noreturn]] void Disagree(const char* what, size_t line) {
+  fprintf(stderr, "rtl_fuzz: %s at line %zu\n", what, line + 1);
+  abort();
 }
 
 }  // namespace
@@ -33,22 +28,26 @@ size_t ModelLineCount(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int fd = memfd_create("KVERT.TXT", MFD_CLOEXEC);
   if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) abort();
-  std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> expected =
+      rtltest::ModelLines(std::string(reinterpret_cast<const char*>(data), size));
 
   rtl::TextFile f;
   rtl::AssignFile(f, "/proc/self/fd/" + std::to_string(fd));
   rtl::Reset(f);
-  if (rtl::InOutRes() != 0) abort();
+  if (rtl::InOutRes() != 0) Disagree("open failed", 0);
   std::string line;
   size_t linesRead = 0;
   bool atEnd;
   do {
     rtl::Readln(f, line);
+    if (rtl::InOutRes() != 0) Disagree("read failed", linesRead);
+    if (linesRead >= expected.size()) Disagree("a line too many", linesRead);
+    if (line != expected[linesRead]) Disagree("line differs", linesRead);
     ++linesRead;
-    if (line.find('\r') != std::string::npos || line.find('\x1a') != std::string::npos) abort();
     atEnd = rtl::Eof(f);
   } while (!atEnd);
+  if (linesRead != expected.size()) Disagree("lines missing", linesRead);
   rtl::CloseFile(f);
-  if (rtl::InOutRes() != 0 || linesRead != ModelLineCount(bytes)) abort();
+  if (rtl::InOutRes() != 0) Disagree("close failed", linesRead);
   return 0;
 }

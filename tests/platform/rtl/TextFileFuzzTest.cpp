@@ -6,40 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <random>
 
+#include "LineModel.h"
 #include "TestSupport.h"
 
 namespace {
 
 using rtltest::Load;
 using rtltest::LoadResult;
+using rtltest::ModelLines;
 using rtltest::SysCallsGuard;
 using rtltest::TempDir;
 using rtltest::WriteBytes;
-
-// The lines of a text, straight from the rules: the first 0x1A ends the text, CR LF or a lone CR
-// ends a line, a last line needs no line end, and a text ending at a line end adds none.
-std::vector<std::string> ModelLines(const std::string& bytes) {
-  std::string text = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines;
-  std::string current;
-  bool justEnded = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      lines.push_back(current);
-      current.clear();
-      justEnded = true;
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      current += text[i];
-      justEnded = false;
-    }
-  }
-  if (!justEnded) lines.push_back(current);
-  return lines;
-}
 
 std::string RandomFile(std::mt19937& rng) {
   static const char kAlphabet[] = {'a', '\r', '\n', '\x1a', '\0', '\xff'};
@@ -91,7 +70,6 @@ std::string Printable(const std::string& bytes) {
 TEST(TextFileFuzz, ReaderAgreesWithTheModel) {
   const unsigned kSeeds[] = {1, 2, 3, 42, 20240601};
   const int kFilesPerSeed = 800;
-  auto started = std::chrono::steady_clock::now();
   TempDir dir;
   SysCallsGuard guard;
   auto real = rtl::RealSysCalls().Read;
@@ -141,8 +119,6 @@ TEST(TextFileFuzz, ReaderAgreesWithTheModel) {
       }
     }
   }
-  auto elapsed = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 }  // namespace
