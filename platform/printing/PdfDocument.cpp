@@ -57,7 +57,25 @@ PdfDocument::PdfDocument(const PdfPage& page, const std::string& title) : page_(
 }
 
 PdfDocument::~PdfDocument() {
-  if (painter_ && painter_->isActive()) painter_->end();
+  try {
+    EndPainter();
+  } catch (...) {
+    // A document dropped while an exception passes (out of memory) ends without one of its own.
+  }
+}
+
+void PdfDocument::EndPainter() {
+  if (!painter_ || !painter_->isActive()) return;
+  try {
+    painter_->end();
+  } catch (...) {
+    // Ending writes the rest of the PDF and can run out of memory half-way. Qt's destructors
+    // would end that engine again, from a state it does not expect: the painter and its writer
+    // are let go unended instead, and the document is lost.
+    static_cast<void>(painter_.release());
+    static_cast<void>(writer_.release());
+    throw;
+  }
 }
 
 void PdfDocument::StartPage() {
@@ -71,7 +89,7 @@ void PdfDocument::NewPage() {
 }
 
 QByteArray PdfDocument::Finish() {
-  if (painter_->isActive()) painter_->end();
+  EndPainter();
   buffer_->close();
   SetExactMediaBoxes(pdf_, page_.widthHmm * 72.0 / 2540.0, page_.lengthHmm * 72.0 / 2540.0);
   return pdf_;
