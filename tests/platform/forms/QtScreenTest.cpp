@@ -75,8 +75,9 @@ TEST_F(QtScreenTest, ReportFormOpensScrolledWithoutMovingItsContents) {
   EXPECT_FALSE(widget->isVisible());  // made hidden
   TestForm->Show();
   EXPECT_TRUE(widget->isVisible());
-  EXPECT_EQ(widget->pos(), QPoint(192, 114));
-  EXPECT_EQ(widget->size(), QSize(696, 480));
+  // The form's bounds are the outer frame; the offscreen platform draws a 2-pixel one.
+  EXPECT_EQ(widget->frameGeometry(), QRect(192, 114, 696, 480));
+  EXPECT_EQ(widget->size(), QSize(692, 476));
   EXPECT_EQ(widget->windowTitle(), "Form2");
   EXPECT_EQ(widget->palette().color(QPalette::Window),
             QApplication::palette().color(QPalette::Button));
