@@ -189,13 +189,15 @@ case "$case_name" in
       { echo "skipped: the sanitizers' shadow memory cannot start under these limits"; exit 77; }
     input_lines 24
     # Each step a child under its own limit; outcomes must come in this order, none skipped but
-    # the loader's, and never an abort.
+    # the loader's, and never an abort. Steps of 2 MB, and of 128 kB over the 6 MB where the
+    # program's own start begins, where the libraries it loads first run out.
     order=(loader refused box printed)
     reached=0
     seen=()
-    for ((mb = 64, step = 0; step < 60; mb += 2, step++)); do
+    kb=$((64 * 1024)) step=2048 fine_left=-1 fine_done=0
+    for ((n = 0; n < 120; n++, kb += step)); do
       set +e
-      ERR=$(ulimit -v $((mb * 1024)); env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" \
+      ERR=$(ulimit -v $kb; env -u DISPLAY -u WAYLAND_DISPLAY PAGEROL_DRIVE_C="$DRIVE" \
         timeout 60 "$PROGRAM" </dev/null 2>&1 >/dev/null)
       RC=$?
       set -e
@@ -212,11 +214,21 @@ case "$case_name" in
         # (glib's recurses out of its stack when its first allocation fails).
         outcome=loader
       else
-        fail "at $mb MB: exit code $RC: $ERR"
+        fail "at $kb kB: exit code $RC: $ERR"
       fi
-      echo "$mb MB: $outcome (exit $RC${ERR:+: ${ERR%%$'\n'*}})"
+      if [ "$outcome" != loader ] && [ $fine_done -eq 0 ]; then
+        # The first step past the loader: go back and cross that border in fine steps.
+        [ "$jobs" = 0 ] || fail "at $kb kB: a job was made before the program could start"
+        kb=$((kb - step)) step=128 fine_left=48 fine_done=1
+        continue
+      fi
+      if [ $fine_left -gt 0 ]; then
+        fine_left=$((fine_left - 1))
+        [ $fine_left -gt 0 ] || step=2048
+      fi
+      echo "$kb kB: $outcome (exit $RC${ERR:+: ${ERR%%$'\n'*}})"
       for ((i = 0; i < ${#order[@]}; i++)); do [ "${order[$i]}" = "$outcome" ] && break; done
-      [ "$i" -ge "$reached" ] || fail "at $mb MB: $outcome after ${order[$reached]}"
+      [ "$i" -ge "$reached" ] || fail "at $kb kB: $outcome after ${order[$reached]}"
       reached=$i
       seen+=("$outcome")
       if [ "$outcome" = printed ]; then
@@ -224,9 +236,9 @@ case "$case_name" in
         [ "$(printed_rows Office)" = "$(expected_rows 1 24)" ] || fail "printed: $(printed_rows Office)"
         break
       fi
-      [ "$jobs" = 0 ] || fail "at $mb MB: a job was made without the program saying it printed"
+      [ "$jobs" = 0 ] || fail "at $kb kB: a job was made without the program saying it printed"
     done
-    [ "$outcome" = printed ] || fail "it never printed up to $mb MB"
+    [ "$outcome" = printed ] || fail "it never printed up to $kb kB"
     for want in refused box; do
       grep -qw "$want" <<<"${seen[*]}" || fail "no step ended as '$want': ${seen[*]}"
     done
