@@ -61,6 +61,31 @@ void SayOnStandardError(const std::string& line) {
   static_cast<void>(written);
 }
 
+// The main block with the last-resort handler around it; returns the exit code.
+int RunMainBlock(void (*mainBlock)()) {
+  int exitCode = 0;
+  try {
+    mainBlock();
+  } catch (const rtl::Exception& e) {
+    CurrentScreen().MessageBox(LastResortText(e.ClassName(), &e, e.Message()), "Application Error",
+                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    exitCode = 1;
+  } catch (const std::bad_alloc& e) {
+    CurrentScreen().MessageBox(LastResortText("EOutOfMemory", &e, rtl::EOutOfMemory().Message()),
+                               "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    exitCode = 1;
+  } catch (const std::exception& e) {
+    CurrentScreen().MessageBox(LastResortText("Exception", &e, e.what()), "Application Error",
+                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    exitCode = 1;
+  } catch (...) {
+    CurrentScreen().MessageBox(LastResortText("Exception", nullptr, ""), "Application Error",
+                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    exitCode = 1;
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 std::string TitleFromExecutable(const std::string& path) {
@@ -219,24 +244,15 @@ int RunProgram(int argc, char** argv, void (*mainBlock)()) {
     SayOnStandardError(application->Title + ": cannot open the display " + qt.unreachableDisplay +
                        "; the run goes on without windows");
 
-  int exitCode = 0;
+  int exitCode;
   try {
-    mainBlock();
-  } catch (const rtl::Exception& e) {
-    CurrentScreen().MessageBox(LastResortText(e.ClassName(), &e, e.Message()), "Application Error",
-                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    exitCode = 1;
-  } catch (const std::bad_alloc& e) {
-    CurrentScreen().MessageBox(LastResortText("EOutOfMemory", &e, rtl::EOutOfMemory().Message()),
-                               "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    exitCode = 1;
-  } catch (const std::exception& e) {
-    CurrentScreen().MessageBox(LastResortText("Exception", &e, e.what()), "Application Error",
-                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    exitCode = 1;
+    exitCode = RunMainBlock(mainBlock);
   } catch (...) {
-    CurrentScreen().MessageBox(LastResortText("Exception", nullptr, ""), "Application Error",
-                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    // The last-resort box itself ran out of memory: its text, fixed, goes where nothing more is
+    // needed to show it.
+    static const char kText[] = "Application Error: Out of memory.\n";
+    const ssize_t written = write(2, kText, sizeof kText - 1);
+    static_cast<void>(written);
     exitCode = 1;
   }
 
