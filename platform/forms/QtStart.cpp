@@ -15,7 +15,7 @@ std::string Environment(const char* name) {
 
 // Qt's notices about the bare environment of a headless run (no runtime folder, an offscreen
 // platform without window-manager hints) are not the program's output; everything else passes.
-// While Qt starts, its notices are held back: those of a display it then gave up are dropped.
+// While Qt starts, its notices are held back: those of a platform it then gave up are dropped.
 QtMessageHandler previousHandler = nullptr;
 bool holding = false;
 
@@ -107,11 +107,12 @@ QtStart StartQt(char* programName) {
     ReleaseHeld(true);
     throw;
   }
-  const bool fellBack = !platforms.display.empty() &&
-                        QGuiApplication::platformName() == QLatin1String("offscreen") &&
-                        platforms.list.rfind("offscreen", 0) != 0;
-  ReleaseHeld(!fellBack);
-  if (fellBack) start.unreachableDisplay = platforms.display;
+  // Qt's notices of a platform it gave up for the next one are dropped with it.
+  const QString first = QString::fromStdString(platforms.list.substr(0, platforms.list.find(';')));
+  const QString won = QGuiApplication::platformName();
+  ReleaseHeld(won == first);
+  if (!platforms.display.empty() && won == QLatin1String("offscreen") && first != won)
+    start.unreachableDisplay = platforms.display;
   return start;
 }
 

@@ -161,11 +161,14 @@ case "$case_name" in
   arguments)
     prints_as_in_c "" "${qt_words[@]}"
     ;;
-  arguments-windows)  # no default printer, and Qt's window options: Form1 keeps its title and frame
+  arguments-windows)  # no default printer, Qt's window options and a Wayland display that is not
+    # there beside the X one: Form1 keeps its title and frame, and nothing is said of Wayland
     "$PRINTLAB" stop "$LAB" >/dev/null
     lab_start
     lab_add Office
     xvfb_start
+    mkdir -m 700 "$WORK/runtime"
+    export XDG_RUNTIME_DIR="$WORK/runtime" WAYLAND_DISPLAY=pagerol-none
     form_on_screen Form1 "${qt_words[@]}"
     ;;
   # --- A real window manager: the definition's bounds are the outer frame ---
