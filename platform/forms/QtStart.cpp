@@ -91,11 +91,12 @@ void RemoveQtMessageFilter() {
 }
 
 QtStart StartQt(char* programName) {
+  // Qt keeps argc and argv for the application's life.
   static char noName[] = "";
-  static int argc = 1;
-  static char* argv[] = {programName ? programName : noName, nullptr};
-  argv[0] = programName ? programName : noName;
+  static int argc;
+  static char* argv[2];
   argc = 1;
+  argv[0] = programName ? programName : noName;
 
   const Platforms platforms = PlatformsFromEnvironment();
   setenv("QT_QPA_PLATFORM", platforms.list.c_str(), 1);
