@@ -1,5 +1,6 @@
 #include "forms/Application.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <new>
 
 #include "forms/MessageQueue.h"
+#include "forms/QtStart.h"
 #include "forms/Screen.h"
 
 namespace forms {
@@ -29,12 +31,6 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool HasDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
-}
-
 // The last-resort box: class, module and address of the failure, then its message.
 std::string LastResortText(const char* className, const void* address, std::string message) {
   if (!message.empty() && message.back() != '.') message += '.';
@@ -45,14 +41,49 @@ std::string LastResortText(const char* className, const void* address, std::stri
   return head + message;
 }
 
-// Qt's notices about the bare environment of a headless run (no runtime folder, an offscreen
-// platform without window-manager hints) are not the program's output; everything else passes.
-QtMessageHandler previousHandler = nullptr;
-void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtWarningMsg && (message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set") ||
-                               message.startsWith("This plugin does not support")))
-    return;
-  if (previousHandler) previousHandler(type, context, message);
+// Below this much free address space, Qt and the libraries it loads fail in ways no handler sees
+// (aborts, null pointers while loading plugins and fonts): the run does not start. Mapped without
+// access and unmapped again, it costs no memory.
+constexpr std::size_t kStartHeadroom = std::size_t(16) << 20;
+
+bool HasStartHeadroom() {
+  void* probe =
+      mmap(nullptr, kStartHeadroom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, kStartHeadroom);
+  return true;
+}
+
+// One line on standard error, for what happens before any screen exists.
+void SayOnStandardError(const std::string& line) {
+  const std::string text = line + "\n";
+  const ssize_t written = write(2, text.data(), text.size());
+  static_cast<void>(written);
+}
+
+// The main block with the last-resort handler around it; returns the exit code.
+int RunMainBlock(void (*mainBlock)()) {
+  int exitCode = 0;
+  try {
+    mainBlock();
+  } catch (const rtl::Exception& e) {
+    CurrentScreen().MessageBox(LastResortText(e.ClassName(), &e, e.Message()), "Application Error",
+                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    exitCode = 1;
+  } catch (const std::bad_alloc& e) {
+    CurrentScreen().MessageBox(LastResortText("EOutOfMemory", &e, rtl::EOutOfMemory().Message()),
+                               "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    exitCode = 1;
+  } catch (const std::exception& e) {
+    CurrentScreen().MessageBox(LastResortText("Exception", &e, e.what()), "Application Error",
+                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    exitCode = 1;
+  } catch (...) {
+    CurrentScreen().MessageBox(LastResortText("Exception", nullptr, ""), "Application Error",
+                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    exitCode = 1;
+  }
+  return exitCode;
 }
 
 }  // namespace
@@ -186,38 +217,42 @@ void TApplication::DestroyForms() {
 }
 
 int RunProgram(int argc, char** argv, void (*mainBlock)()) {
-  // Without a display the page is still drawn with Qt, on its offscreen platform.
-  if (!HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!HasStartHeadroom()) {
+    SayOnStandardError(TitleFromExecutable(ExecutablePath()) + ": Not enough memory to start.");
+    return 1;
+  }
   // Forms are laid out in device pixels and a scaled form follows the screen's density itself:
   // Qt must not scale the windows again by the desktop's setting.
   setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-  previousHandler = qInstallMessageHandler(FilterQtMessages);
-  int qtArgc = argc;
-  std::unique_ptr<QApplication> qt;
-  if (!QCoreApplication::instance()) qt = std::make_unique<QApplication>(qtArgc, argv);
+  InstallQtMessageFilter();
+  QtStart qt;
+  if (!QCoreApplication::instance()) {
+    try {
+      qt = StartQt(argc > 0 ? argv[0] : nullptr);
+    } catch (const std::bad_alloc&) {
+      RemoveQtMessageFilter();
+      SayOnStandardError(TitleFromExecutable(ExecutablePath()) + ": Not enough memory to start.");
+      return 1;
+    }
+  }
   const bool ownScreen = !HasScreen();
   CurrentScreen();
   auto* application = new TApplication;
   Application = application;
+  // Without its display the run goes on as a run without one, after saying so once.
+  if (!qt.unreachableDisplay.empty())
+    SayOnStandardError(application->Title + ": cannot open the display " + qt.unreachableDisplay +
+                       "; the run goes on without windows");
 
-  int exitCode = 0;
+  int exitCode;
   try {
-    mainBlock();
-  } catch (const rtl::Exception& e) {
-    CurrentScreen().MessageBox(LastResortText(e.ClassName(), &e, e.Message()), "Application Error",
-                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    exitCode = 1;
-  } catch (const std::bad_alloc& e) {
-    CurrentScreen().MessageBox(LastResortText("EOutOfMemory", &e, rtl::EOutOfMemory().Message()),
-                               "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    exitCode = 1;
-  } catch (const std::exception& e) {
-    CurrentScreen().MessageBox(LastResortText("Exception", &e, e.what()), "Application Error",
-                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
-    exitCode = 1;
+    exitCode = RunMainBlock(mainBlock);
   } catch (...) {
-    CurrentScreen().MessageBox(LastResortText("Exception", nullptr, ""), "Application Error",
-                               MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    // The last-resort box itself ran out of memory: its text, fixed, goes where nothing more is
+    // needed to show it.
+    static const char kText[] = "Application Error: Out of memory.\n";
+    const ssize_t written = write(2, kText, sizeof kText - 1);
+    static_cast<void>(written);
     exitCode = 1;
   }
 
@@ -226,8 +261,8 @@ int RunProgram(int argc, char** argv, void (*mainBlock)()) {
   Application = nullptr;
   MessageQueue::Instance().Clear();
   if (ownScreen) SetScreen(nullptr);
-  qt.reset();
-  qInstallMessageHandler(previousHandler);
+  qt.application.reset();
+  RemoveQtMessageFilter();
   return exitCode;
 }
 

@@ -1,20 +1,12 @@
 #include "forms/ClassRegistry.h"
 
-#include <strings.h>
-
-#include <cctype>
-
 #include "forms/Button.h"
 #include "forms/Form.h"
+#include "rtl/Ascii.h"
 
 namespace forms {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 const char* KindName(DfmValue::Kind kind) {
   switch (kind) {
@@ -56,7 +48,7 @@ constexpr NamedInt kCharsets[] = {
 };
 
 bool Is(const std::string& a, const char* b) {
-  return strcasecmp(a.c_str(), b) == 0;
+  return rtl::EqualsIgnoringAsciiCase(a, b);
 }
 
 void RegisterStandardClasses(ClassRegistry& registry) {
@@ -163,7 +155,7 @@ bool DfmValue::AsBoolean() const {
 const PropertySetter* ComponentClass::FindProperty(const std::string& property) const {
   for (const ComponentClass* cls = this; cls; cls = cls->base) {
     for (const auto& [name, setter] : cls->properties)
-      if (strcasecmp(name.c_str(), property.c_str()) == 0) return &setter;
+      if (rtl::EqualsIgnoringAsciiCase(name, property)) return &setter;
   }
   return nullptr;
 }
@@ -186,7 +178,7 @@ ComponentClass& ClassRegistry::Register(const std::string& name, const std::stri
     baseClass = Find(base);
     if (!baseClass) throw rtl::Exception("Class " + base + " not found");
   }
-  auto& slot = classes_[Upper(name)];
+  auto& slot = classes_[rtl::AsciiUpper(name)];
   if (!slot) slot = std::make_unique<ComponentClass>();
   slot->name = name;
   slot->base = baseClass;
@@ -195,7 +187,7 @@ ComponentClass& ClassRegistry::Register(const std::string& name, const std::stri
 }
 
 const ComponentClass* ClassRegistry::Find(const std::string& name) const {
-  auto it = classes_.find(Upper(name));
+  auto it = classes_.find(rtl::AsciiUpper(name));
   return it == classes_.end() ? nullptr : it->second.get();
 }
 
@@ -249,11 +241,11 @@ void SetFontProperty(TFont& font, const std::string& sub, const DfmValue& v) {
 }
 
 void RegisterFormDefinition(const std::string& resourceName, const std::string& text) {
-  Definitions()[Upper(resourceName)] = text;
+  Definitions()[rtl::AsciiUpper(resourceName)] = text;
 }
 
 const std::string* FindFormDefinition(const std::string& resourceName) {
-  auto it = Definitions().find(Upper(resourceName));
+  auto it = Definitions().find(rtl::AsciiUpper(resourceName));
   return it == Definitions().end() ? nullptr : &it->second;
 }
 

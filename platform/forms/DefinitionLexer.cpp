@@ -1,22 +1,23 @@
 #include "forms/DefinitionLexer.h"
 
-#include <cctype>
+#include <charconv>
 #include <cstdlib>
 
 #include "forms/ClassRegistry.h"
+#include "rtl/Ascii.h"
 
 namespace forms {
 
 namespace {
 
 bool IsIdentStart(char c) {
-  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+  return rtl::IsAsciiLetter(c) || c == '_';
 }
 bool IsIdentChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  return rtl::IsAsciiLetter(c) || rtl::IsAsciiDigit(c) || c == '_';
 }
 bool IsDigit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c));
+  return rtl::IsAsciiDigit(c);
 }
 
 // A character code as bytes: one byte up to 255, UTF-8 above.
@@ -63,7 +64,7 @@ void DefinitionLexer::Advance() {
 }
 
 void DefinitionLexer::SkipSpace() {
-  while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(At()))) Advance();
+  while (pos_ < text_.size() && rtl::IsAsciiSpace(At())) Advance();
 }
 
 DfmToken DefinitionLexer::Scan() {
@@ -116,7 +117,7 @@ void DefinitionLexer::ScanString(DfmToken& token) {
       if (At() == '$') {
         digits += '$';
         Advance();
-        while (std::isxdigit(static_cast<unsigned char>(At()))) {
+        while (rtl::IsAsciiHexDigit(At())) {
           digits += At();
           Advance();
         }
@@ -142,7 +143,7 @@ void DefinitionLexer::ScanNumber(DfmToken& token) {
   std::string digits;
   if (At() == '$') {
     Advance();
-    while (std::isxdigit(static_cast<unsigned char>(At()))) {
+    while (rtl::IsAsciiHexDigit(At())) {
       digits += At();
       Advance();
     }
@@ -185,7 +186,8 @@ void DefinitionLexer::ScanNumber(DfmToken& token) {
   token.text = digits;
   if (isFloat) {
     token.kind = DfmToken::Kind::Float;
-    token.number = std::strtod(digits.c_str(), nullptr);
+    // The decimal point is always ".", whatever the locale's is.
+    std::from_chars(digits.data(), digits.data() + digits.size(), token.number);
   } else {
     token.kind = DfmToken::Kind::Integer;
     token.integer = std::strtoll(digits.c_str(), nullptr, 10);
@@ -204,9 +206,9 @@ void DefinitionLexer::ScanBinary(DfmToken& token) {
       Advance();
       break;
     }
-    if (std::isxdigit(static_cast<unsigned char>(c))) {
+    if (rtl::IsAsciiHexDigit(c)) {
       token.text += c;
-    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+    } else if (!rtl::IsAsciiSpace(c)) {
       throw DefinitionError(std::string("Invalid character '") + c + "' in binary value", line_,
                             column_);
     }

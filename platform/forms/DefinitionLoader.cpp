@@ -1,9 +1,8 @@
 #include "forms/DefinitionLoader.h"
 
-#include <strings.h>
-
 #include "forms/ClassRegistry.h"
 #include "forms/Form.h"
+#include "rtl/Ascii.h"
 
 namespace forms {
 
@@ -15,7 +14,7 @@ class Loader {
       : form_(form), published_(published), context_(published) {}
 
   void Load(const DfmObject& root) {
-    if (strcasecmp(root.className.c_str(), form_.ClassName()) != 0)
+    if (!rtl::EqualsIgnoringAsciiCase(root.className, form_.ClassName()))
       throw DefinitionError(
           "Definition is for class " + root.className + ", not " + form_.ClassName(), root.line,
           root.column);

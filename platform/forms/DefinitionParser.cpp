@@ -1,8 +1,7 @@
 #include "forms/DefinitionParser.h"
 
-#include <strings.h>
-
 #include "forms/DefinitionLexer.h"
+#include "rtl/Ascii.h"
 
 namespace forms {
 
@@ -11,7 +10,7 @@ namespace {
 using Kind = DfmToken::Kind;
 
 bool IsWord(const DfmToken& t, const char* word) {
-  return t.kind == Kind::Identifier && strcasecmp(t.text.c_str(), word) == 0;
+  return t.kind == Kind::Identifier && rtl::EqualsIgnoringAsciiCase(t.text, word);
 }
 bool IsSymbol(const DfmToken& t, char symbol) {
   return t.kind == Kind::Symbol && t.text.size() == 1 && t.text[0] == symbol;
@@ -190,13 +189,13 @@ class Parser {
 
 const DfmProperty* DfmObject::FindProperty(const std::string& name) const {
   for (const DfmProperty& p : properties)
-    if (strcasecmp(p.name.c_str(), name.c_str()) == 0) return &p;
+    if (rtl::EqualsIgnoringAsciiCase(p.name, name)) return &p;
   return nullptr;
 }
 
 const DfmObject* DfmObject::FindChild(const std::string& name) const {
   for (const DfmObject& c : children)
-    if (strcasecmp(c.name.c_str(), name.c_str()) == 0) return &c;
+    if (rtl::EqualsIgnoringAsciiCase(c.name, name)) return &c;
   return nullptr;
 }
 

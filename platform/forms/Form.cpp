@@ -1,12 +1,12 @@
 #include "forms/Form.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "forms/Application.h"
 #include "forms/Button.h"
 #include "forms/ClassRegistry.h"
 #include "forms/DefinitionLoader.h"
+#include "rtl/Ascii.h"
 
 namespace forms {
 
@@ -47,9 +47,7 @@ TForm::~TForm() {
 void TForm::Construct(TComponent* owner, const PublishedTable& published) {
   if (owner) owner->InsertComponent(this);
   creating_ = true;
-  std::string resource = ClassName();
-  std::transform(resource.begin(), resource.end(), resource.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::string resource = rtl::AsciiUpper(ClassName());
   const std::string* text = FindFormDefinition(resource);
   if (!text) throw EResNotFound("Resource " + resource + " not found");
   try {

@@ -1,10 +1,10 @@
 #include "forms/Graphics.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <map>
+
+#include "rtl/Ascii.h"
 
 namespace forms {
 
@@ -81,7 +81,7 @@ int MulDiv(int a, int b, int c) {
 
 bool ColorFromIdent(const std::string& ident, TColor& color) {
   for (const NamedColor& c : kColors) {
-    if (strcasecmp(c.name, ident.c_str()) == 0) {
+    if (rtl::EqualsIgnoringAsciiCase(c.name, ident)) {
       color = c.color;
       return true;
     }

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -25,18 +26,43 @@ namespace {
 
 // The top-level widget of a form. Closing it is the form's business: the request goes to the
 // form as WM_CLOSE, and the form decides.
+//
+// The form's bounds are the window's outer frame. Qt places the frame but sizes the client area,
+// so once a window manager has put its decorations around the window (Qt learns their size only
+// then), the client area is made smaller by them and the frame put back at the form's place.
 class FormWidget : public QWidget {
  public:
-  explicit FormWidget(WindowHandle form) : form_(form) {}
+  FormWidget(WindowHandle form, const QRect& frame) : form_(form), frame_(frame) {
+    move(frame.topLeft());
+    resize(frame.size());
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
     MessageQueue::Instance().Post(form_, WM_CLOSE);
   }
+  bool event(QEvent* event) override {
+    const bool handled = QWidget::event(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) FitFrame();
+    return handled;
+  }
 
  private:
+  void FitFrame() {
+    if (!windowHandle() || isMaximized() || isMinimized() || isFullScreen()) return;
+    const QMargins margins = windowHandle()->frameMargins();
+    if (margins == fitted_) return;
+    fitted_ = margins;
+    resize(std::max(1, frame_.width() - margins.left() - margins.right()),
+           std::max(1, frame_.height() - margins.top() - margins.bottom()));
+    move(frame_.topLeft());
+  }
+
   WindowHandle form_;
+  QRect frame_;
+  QMargins fitted_;
 };
 
 void SetBackground(QWidget* widget, const QColor& color) {
@@ -96,9 +122,7 @@ QFont QtFont(const TFont& font) {
 }
 
 QtFormWindow::QtFormWindow(TForm& form) : form_(form) {
-  widget_ = new FormWidget(form.Handle());
-  widget_->move(form.Left, form.Top);
-  widget_->resize(form.Width, form.Height);
+  widget_ = new FormWidget(form.Handle(), QRect(form.Left, form.Top, form.Width, form.Height));
   widget_->setWindowTitle(QtText(form.Caption));
   widget_->setFont(QtFont(form.Font));
   const QColor background = QtColor(form.Color);

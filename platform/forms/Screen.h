@@ -47,7 +47,8 @@ class Screen {
 Screen& CurrentScreen();
 void SetScreen(std::unique_ptr<Screen> screen);  // nullptr: back to none
 bool HasScreen();
-// Qt windows when DISPLAY or WAYLAND_DISPLAY is set, else the console screen (Qt offscreen).
+// Qt windows when DISPLAY or WAYLAND_DISPLAY is set and Qt could open it, else the console screen
+// (Qt offscreen).
 std::unique_ptr<Screen> MakeScreenFromEnvironment();
 
 }  // namespace forms

@@ -3,7 +3,7 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
-#include <cstdio>
+#include <charconv>
 
 #include "printing/Printer.h"
 #include "rtl/Exception.h"
@@ -11,6 +11,30 @@
 namespace printing {
 
 namespace {
+
+// PDF numbers have "." as their point whatever the locale's is: read and written without it.
+bool ReadNumbers(const char* at, const char* end, double (&numbers)[4]) {
+  for (double& number : numbers) {
+    while (at < end && *at == ' ') ++at;
+    const auto [next, error] = std::from_chars(at, end, number);
+    if (error != std::errc()) return false;
+    at = next;
+  }
+  return true;
+}
+
+QByteArray WriteNumbers(const double (&numbers)[4], int digits) {
+  QByteArray text;
+  for (double number : numbers) {
+    char buffer[48];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, digits);
+    if (error != std::errc()) return {};
+    if (!text.isEmpty()) text += ' ';
+    text.append(buffer, end - buffer);
+  }
+  return text;
+}
 
 // Rewrites every "/MediaBox [...]" in place to the exact size, padded with spaces to the same
 // length so that the cross-reference offsets stay valid. The box keeps Qt's top edge (the drawing
@@ -22,15 +46,14 @@ void SetExactMediaBoxes(QByteArray& pdf, double widthPt, double heightPt) {
     const qsizetype begin = at + kKey.size();
     const qsizetype end = pdf.indexOf(']', begin);
     if (end < 0) return;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    const QByteArray old = pdf.mid(begin, end - begin);
-    if (std::sscanf(old.constData(), "%lf %lf %lf %lf", &x0, &y0, &x1, &y1) == 4) {
-      char box[96];
+    double box[4] = {};
+    if (ReadNumbers(pdf.constData() + begin, pdf.constData() + end, box)) {
+      const double x0 = box[0], y1 = box[3];
+      const double exact[4] = {x0, y1 - heightPt, x0 + widthPt, y1};
       for (int digits = 6; digits >= 2; --digits) {
-        const int n = std::snprintf(box, sizeof box, "%.*f %.*f %.*f %.*f", digits, x0, digits,
-                                    y1 - heightPt, digits, x0 + widthPt, digits, y1);
-        if (n > 0 && n <= old.size()) {
-          pdf.replace(begin, old.size(), QByteArray(box, n).leftJustified(old.size(), ' '));
+        const QByteArray text = WriteNumbers(exact, digits);
+        if (!text.isEmpty() && text.size() <= end - begin) {
+          pdf.replace(begin, end - begin, text.leftJustified(end - begin, ' '));
           break;
         }
       }
@@ -57,7 +80,25 @@ PdfDocument::PdfDocument(const PdfPage& page, const std::string& title) : page_(
 }
 
 PdfDocument::~PdfDocument() {
-  if (painter_ && painter_->isActive()) painter_->end();
+  try {
+    EndPainter();
+  } catch (...) {
+    // A document dropped while an exception passes (out of memory) ends without one of its own.
+  }
+}
+
+void PdfDocument::EndPainter() {
+  if (!painter_ || !painter_->isActive()) return;
+  try {
+    painter_->end();
+  } catch (...) {
+    // Ending writes the rest of the PDF and can run out of memory half-way. Qt's destructors
+    // would end that engine again, from a state it does not expect: the painter and its writer
+    // are let go unended instead, and the document is lost.
+    static_cast<void>(painter_.release());
+    static_cast<void>(writer_.release());
+    throw;
+  }
 }
 
 void PdfDocument::StartPage() {
@@ -71,7 +112,7 @@ void PdfDocument::NewPage() {
 }
 
 QByteArray PdfDocument::Finish() {
-  if (painter_->isActive()) painter_->end();
+  EndPainter();
   buffer_->close();
   SetExactMediaBoxes(pdf_, page_.widthHmm * 72.0 / 2540.0, page_.lengthHmm * 72.0 / 2540.0);
   return pdf_;

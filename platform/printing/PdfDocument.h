@@ -36,6 +36,8 @@ class PdfDocument {
 
  private:
   void StartPage();
+  // Ends the painter once; raises what ending raised, with the painter then given up.
+  void EndPainter();
 
   PdfPage page_;
   QByteArray pdf_;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "rtl/Ascii.h"
 #include "rtl/SysCalls.h"
 
 namespace rtl {
@@ -42,17 +43,18 @@ struct ErrnoRow {
 };
 
 // Every errno the reader can meet, by step. While walking folders every failure means the path
-// does not lead to the file (3), except running out of descriptors or memory. EAGAIN at the open
-// is a lease held by another program (the file is in use); at a fetch it is a mandatory lock on
-// the range. EINTR never gets here: it is retried. EPIPE at a fetch is the end of the file and
-// gets here only from the close.
+// does not lead to the file (3), except running out of descriptors or memory, and a folder the
+// user may not search (5, as the original system gives for a folder the user may not enter).
+// EAGAIN at the open is a lease held by another program (the file is in use); at a fetch it is a
+// mandatory lock on the range. EINTR never gets here: it is retried. EPIPE at a fetch is the end of
+// the file and gets here only from the close.
 constexpr ErrnoRow kErrnoTable[] = {
     {ENOENT, kPathNotFound, kFileNotFound, kGeneralFailure},
     {ENOTDIR, kPathNotFound, kPathNotFound, kGeneralFailure},
     {ENAMETOOLONG, kPathNotFound, kPathNotFound, kGeneralFailure},
     {ELOOP, kPathNotFound, kPathNotFound, kGeneralFailure},
-    {EACCES, kPathNotFound, kAccessDenied, kAccessDenied},
-    {EPERM, kPathNotFound, kAccessDenied, kAccessDenied},
+    {EACCES, kAccessDenied, kAccessDenied, kAccessDenied},
+    {EPERM, kAccessDenied, kAccessDenied, kAccessDenied},
     {EISDIR, kPathNotFound, kAccessDenied, kAccessDenied},
     {EMFILE, kTooManyOpenFiles, kTooManyOpenFiles, kTooManyOpenFiles},
     {ENFILE, kTooManyOpenFiles, kTooManyOpenFiles, kTooManyOpenFiles},
@@ -116,18 +118,6 @@ std::optional<SplitPath> Split(const std::string& path) {
   return split;
 }
 
-bool EqualsIgnoringCase(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
 // The entry of folder dirFd whose name equals name regardless of case; nullopt when none does or
 // the folder cannot be listed.
 std::optional<std::string> FindIgnoringCase(int dirFd, const std::string& name) {
@@ -141,7 +131,7 @@ std::optional<std::string> FindIgnoringCase(int dirFd, const std::string& name) 
   std::optional<std::string> best;
   while (dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    if (EqualsIgnoringCase(entry->d_name, name) && (!best || entry->d_name < *best))
+    if (EqualsIgnoringAsciiCase(entry->d_name, name) && (!best || entry->d_name < *best))
       best = entry->d_name;
   }
   closedir(dir);

@@ -5,10 +5,10 @@
 // drive is taken as a POSIX path, with "\" as a separator too.
 //
 // Opening walks the path one folder at a time (openat with O_PATH|O_DIRECTORY), so a missing
-// folder (3) is told apart from a missing file (2). A component that does not exist as written is
-// looked up case-insensitively (ASCII) in its folder; the exact name always wins, and among several
-// case-insensitive matches the one that sorts first bytewise. The file itself is opened read-only
-// and never created.
+// folder (3) is told apart from a missing file (2), and a folder the user may not search is 5. A
+// component that does not exist as written is looked up case-insensitively (ASCII) in its folder;
+// the exact name always wins, and among several case-insensitive matches the one that sorts first
+// bytewise. The file itself is opened read-only and never created.
 
 #include <string>
 

@@ -74,8 +74,9 @@ TEST_F(QtFormsTest, ReportFormOpensAtItsPlaceWithThePageScrolled35PixelsIn) {
   ASSERT_NE(widget, nullptr);
   EXPECT_FALSE(widget->isVisible());  // made hidden
   Form2->Show();
-  EXPECT_EQ(widget->pos(), QPoint(192, 114));
-  EXPECT_EQ(widget->size(), QSize(696, 480));
+  // The form's bounds are the outer frame; the offscreen platform draws a 2-pixel one.
+  EXPECT_EQ(widget->frameGeometry(), QRect(192, 114, 696, 480));
+  EXPECT_EQ(widget->size(), QSize(692, 476));
   EXPECT_EQ(widget->windowTitle(), "Form2");
   EXPECT_EQ(widget->palette().color(QPalette::Window),
             QApplication::palette().color(QPalette::Button));
@@ -122,8 +123,9 @@ TEST_F(QtFormsTest, LauncherShowsItsButtonWhenTheReportFormCannotBeMade) {
   QWidget* widget = WidgetOf(Form1);
   ASSERT_NE(widget, nullptr);
   Form1->Show();
-  EXPECT_EQ(widget->pos(), QPoint(192, 114));
-  EXPECT_EQ(widget->size(), QSize(696, 480));
+  // The form's bounds are the outer frame; the offscreen platform draws a 2-pixel one.
+  EXPECT_EQ(widget->frameGeometry(), QRect(192, 114, 696, 480));
+  EXPECT_EQ(widget->size(), QSize(692, 476));
   EXPECT_EQ(widget->windowTitle(), "Form1");
   EXPECT_EQ(dynamic_cast<forms::QtFormWindow*>(Form1->Window())->ScrollArea(), nullptr);
   auto* button = widget->findChild<QPushButton*>("IMPRIMNE");

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <QImage>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,17 @@ static std::string Quote(const std::string& path) {
   return "'" + path + "'";
 }
 
+namespace {
+
+// pdftotext writes "." as the point whatever the locale's is.
+double Number(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
 std::vector<Word> Words(const std::string& pdfPath) {
   const std::string html = Run("timeout 30 pdftotext -bbox " + Quote(pdfPath) + " - 2>/dev/null");
   std::vector<Word> words;
@@ -59,8 +71,7 @@ std::vector<Word> Words(const std::string& pdfPath) {
       ++page;
       continue;
     }
-    words.push_back(
-        {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4]), m[5], page});
+    words.push_back({Number(m[1]), Number(m[2]), Number(m[3]), Number(m[4]), m[5], page});
   }
   return words;
 }

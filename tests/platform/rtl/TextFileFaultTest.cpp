@@ -187,6 +187,8 @@ TEST(TextFile, RefusedPermissionsAsAnotherUser) {
   chmod((dir / "private.txt").c_str(), 0600);
   mkdir((dir / "closed").c_str(), 0700);
   WriteBytes(dir / "closed/KVERT.TXT", "x");
+  mkdir((dir / "closed/QEX").c_str(), 0755);
+  WriteBytes(dir / "closed/QEX/KVERT.TXT", "x");
   WriteBytes(dir / "public.txt", "open\r\n");
   chmod((dir / "public.txt").c_str(), 0644);
   Snapshot before = Snapshot::Of(dir / "private.txt");
@@ -202,6 +204,8 @@ TEST(TextFile, RefusedPermissionsAsAnotherUser) {
   };
   EXPECT_EQ(asNobody(dir / "private.txt"), 5) << "a file the user may not read";
   EXPECT_EQ(asNobody(dir / "closed/KVERT.TXT"), 5) << "a folder the user may not search";
+  EXPECT_EQ(asNobody(dir / "closed/QEX/KVERT.TXT"), 5) << "such a folder further up the path";
+  EXPECT_EQ(asNobody(dir / "closed/qex/kvert.txt"), 5) << "the same, looked up regardless of case";
   EXPECT_EQ(asNobody(dir / "public.txt"), 0) << "the same user reads a readable file";
   EXPECT_TRUE(Snapshot::Of(dir / "private.txt") == before);
 }
