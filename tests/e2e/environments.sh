@@ -78,18 +78,6 @@ wm_start() {
   done
 }
 
-start_windows() {  # start_windows ARGS...: the program with real windows, in the background
-  PAGEROL_DRIVE_C="$DRIVE" timeout 120 "$PROGRAM" "$@" </dev/null >"$WORK/out" 2>&1 &
-  PROGRAM_PID=$!
-}
-wait_program() {
-  set +e
-  wait "$PROGRAM_PID"
-  RC=$?
-  set -e
-  PROGRAM_PID=
-}
-
 # expect_frame WINDOW: the window's outer frame, read from the X server, is where and as large as
 # the form definition says.
 expect_frame() {
@@ -105,7 +93,7 @@ expect_frame() {
 form_on_screen() {
   local form=$1 box window
   shift
-  start_windows "$@"
+  start_program "$@"
   box=$(find_window pagerol) || fail "no message box: $(cat "$WORK/out")"
   close_box "$box"
   window=$(find_window "$form") || fail "$form did not appear"

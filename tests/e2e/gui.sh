@@ -14,16 +14,6 @@ export DBUS_SESSION_BUS_ADDRESS
 ATSPI_PID=$!
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
 
-start_program() {
-  PAGEROL_DRIVE_C="$DRIVE" timeout 120 "$PROGRAM" </dev/null >"$WORK/out" 2>&1 &
-  PROGRAM_PID=$!
-}
-wait_program() {
-  set +e
-  wait "$PROGRAM_PID"
-  RC=$?
-  set -e
-}
 # read_box: what AT-SPI shows of the windows, for the log and the checks.
 read_box() { timeout 10 "$PY" "$E2E_DIR/atspi_dump.py" 2>/dev/null || true; }
 # expect_accessible TEXT: AT-SPI shows a line holding TEXT (the bridge may need a moment).

@@ -101,6 +101,18 @@ find_window() {
   return 1
 }
 
+# start_program ARGS...: the program with the display of this shell, in the background.
+start_program() {
+  PAGEROL_DRIVE_C="$DRIVE" timeout 120 "$PROGRAM" "$@" </dev/null >"$WORK/out" 2>&1 &
+  PROGRAM_PID=$!
+}
+wait_program() {  # sets RC to the program's exit code
+  set +e
+  wait "$PROGRAM_PID"
+  RC=$?
+  set -e
+  PROGRAM_PID=
+}
 window_visible() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 screenshot() { xwd -id "$1" -silent | convert xwd:- "$ARTIFACTS/$2.png"; }
 # close_box ID: Return, as the user presses it; the box must then go away.
