@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -121,15 +122,60 @@ TEST_F(CupsPrintersTest, PrintersWithoutDefaultRaiseNoDefaultPrinter) {
   EXPECT_TRUE(printLab_.SchedulerJobs().empty());
 }
 
-TEST_F(CupsPrintersTest, DefaultFollowsLpdestPrinterAndServerPrecedence) {
+// The default as lp finds it, each source over the ones after it: LPDEST, PRINTER, the user's
+// lpoptions Default, the system's lpoptions Default, the scheduler's default. A Dest line without
+// Default only carries options: the default stays the scheduler's.
+TEST_F(CupsPrintersTest, DefaultIsTheOneLpFinds) {
+  struct Case {
+    const char* source;
+    const char* lpdest;
+    const char* printer;
+    const char* userOptions;
+    const char* systemOptions;
+    const char* expected;
+  } cases[] = {
+      {"scheduler", nullptr, nullptr, nullptr, nullptr, "server"},
+      {"user Dest line only", nullptr, nullptr, "Dest server sides=one-sided\n", nullptr, "server"},
+      {"user Dest line of another queue", nullptr, nullptr, "Dest viauser sides=one-sided\n",
+       nullptr, "server"},
+      {"system Default", nullptr, nullptr, nullptr, "Default viasystem\n", "viasystem"},
+      {"user Default", nullptr, nullptr, "Default viauser\n", "Default viasystem\n", "viauser"},
+      {"PRINTER", nullptr, "viaprinter", "Default viauser\n", nullptr, "viaprinter"},
+      {"LPDEST", "vialpdest", "viaprinter", "Default viauser\n", nullptr, "vialpdest"},
+  };
   printLab_.AddPrinter("server", {.isDefault = true});
-  printLab_.AddPrinter("viaprinter");
-  printLab_.AddPrinter("vialpdest");
-  EXPECT_EQ(OpenDefault()->Name(), "server");
-  setenv("PRINTER", "viaprinter", 1);
-  EXPECT_EQ(OpenDefault()->Name(), "viaprinter");
-  setenv("LPDEST", "vialpdest", 1);  // LPDEST comes before PRINTER
-  EXPECT_EQ(OpenDefault()->Name(), "vialpdest");
+  for (const char* name : {"viaprinter", "vialpdest", "viauser", "viasystem"})
+    printLab_.AddPrinter(name);
+  const std::string userFile = printLab_.Dir() + "/home/.cups/lpoptions";
+  const std::string systemFile = printLab_.Dir() + "/client/lpoptions";
+  std::filesystem::create_directories(printLab_.Dir() + "/home/.cups");
+  auto setVariable = [](const char* name, const char* value) {
+    value ? setenv(name, value, 1) : unsetenv(name);
+  };
+  auto setFile = [](const std::string& path, const char* text) {
+    if (text)
+      std::ofstream(path) << text;
+    else
+      std::filesystem::remove(path);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    setVariable("LPDEST", c.lpdest);
+    setVariable("PRINTER", c.printer);
+    setFile(userFile, c.userOptions);
+    setFile(systemFile, c.systemOptions);
+    try {
+      EXPECT_EQ(OpenDefault()->Name(), c.expected);
+    } catch (const rtl::Exception& e) {
+      ADD_FAILURE() << e.Message();
+    }
+    // lp agrees.
+    auto env = printLab_.Environment();
+    if (c.lpdest) env.push_back(std::string("LPDEST=") + c.lpdest);
+    if (c.printer) env.push_back(std::string("PRINTER=") + c.printer);
+    EXPECT_EQ(lab::RunCommand({"lpstat", "-d"}, env).out,
+              std::string("system default destination: ") + c.expected + "\n");
+  }
   unsetenv("LPDEST");
   unsetenv("PRINTER");
 }
