@@ -286,6 +286,40 @@ TEST_F(CupsPrintersTest, RefusedJobRaisesTheSchedulersMessage) {
   EXPECT_TRUE(printLab_.Jobs("closed").empty());
 }
 
+// The scheduler stops after the printer was read: before the job, or while its document is sent
+// (from the abort check, which runs between Create-Job and the document's end).
+TEST(CupsPrintersSchedulerGone, TheFailureIsNamedInCupsWords) {
+  struct Case {
+    bool whileSending;
+    const char* text;
+  } cases[] = {
+      // libcups's own text for a scheduler it cannot reach again, not an errno left behind.
+      {false, "Service Unavailable"},
+      // The socket's error.
+      {true, "Broken pipe"},
+  };
+  for (const auto& [whileSending, text] : cases) {
+    SCOPED_TRACE(whileSending ? "while the document is sent" : "before the job");
+    PrintLab printLab;
+    printLab.ApplyEnvironment();
+    printLab.AddPrinter("office", {.isDefault = true});
+    auto device = OpenDefault();
+    if (whileSending)
+      device->SetAbortCheck([&] {
+        printLab.StopScheduler();
+        return true;
+      });
+    else
+      printLab.StopScheduler();
+    try {
+      PrintHello(*device);
+      ADD_FAILURE() << "EndDoc did not raise";
+    } catch (const rtl::EPrinter& e) {
+      EXPECT_EQ(e.Message(), text);
+    }
+  }
+}
+
 TEST_F(CupsPrintersTest, NothingIsSentWithoutADocument) {
   printLab_.AddPrinter("idle", {.isDefault = true});
   {
