@@ -3,7 +3,15 @@
 // scheduler holds them (ipptool), the printer's record, the PDF itself (poppler).
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -317,6 +325,64 @@ TEST(CupsPrintersSchedulerGone, TheFailureIsNamedInCupsWords) {
     } catch (const rtl::EPrinter& e) {
       EXPECT_EQ(e.Message(), text);
     }
+  }
+}
+
+// Runs the open-job helper against the lab, signals it once it says its job is open, and
+// returns its wait status (the helper is killed if it outlives 20 s).
+int SignalWhileTheJobIsOpen(const PrintLab& printLab, int signal) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  std::vector<std::string> env = printLab.Environment();
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string helper = OPEN_JOB_HELPER;
+  char* argv[] = {helper.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    throw std::runtime_error("cannot start the helper");
+  }
+  pollfd ready{out[0], POLLIN, 0};
+  char byte = 0;
+  if (poll(&ready, 1, 20000) == 1 && read(out[0], &byte, 1) == 1) kill(pid, signal);
+  close(out[0]);
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 2000) kill(pid, SIGKILL);
+    poll(nullptr, 0, 10);
+  }
+  return status;
+}
+
+// A run ended by a signal, or by an exception, while its job is open at the scheduler leaves no
+// job in the queue; the signal still ends the process as it would have.
+TEST(CupsPrintersOpenJob, NoJobIsLeftBehind) {
+  for (const int signal : {SIGTERM, SIGINT, 0}) {
+    SCOPED_TRACE(signal == 0 ? "exception" : strsignal(signal));
+    PrintLab printLab;
+    printLab.ApplyEnvironment();
+    printLab.AddPrinter("office", {.isDefault = true});
+    if (signal != 0) {
+      const int status = SignalWhileTheJobIsOpen(printLab, signal);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
+    } else {
+      auto device = OpenDefault();
+      device->SetAbortCheck([]() -> bool { throw std::runtime_error("stop"); });
+      EXPECT_THROW(PrintHello(*device), std::runtime_error);
+    }
+    EXPECT_EQ(printLab.RunClient({"lpstat", "-o"}).out, "");
+    const auto held = printLab.SchedulerJobs();
+    ASSERT_EQ(held.size(), 1u);  // the job was made, and then cancelled
+    EXPECT_EQ(held[0].state, "canceled");
+    EXPECT_TRUE(printLab.Jobs("office").empty());
   }
 }
 
