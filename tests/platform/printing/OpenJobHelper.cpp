@@ -1,6 +1,7 @@
 // Prints one page on the default printer and, while the job is open at the scheduler (from the
 // job's abort check), writes one byte to standard output and waits for a signal. The test sends
 // SIGTERM or SIGINT from outside and watches the process end by it.
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -20,8 +21,18 @@ int main(int argc, char** argv) {
     device->SetAbortCheck([&] {
       if (!told) {
         told = true;
+        // Blocked before telling, so that a signal sent at once is still waited for.
+        sigset_t both, old;
+        sigemptyset(&both);
+        sigaddset(&both, SIGTERM);
+        sigaddset(&both, SIGINT);
+        sigprocmask(SIG_BLOCK, &both, &old);
         if (write(STDOUT_FILENO, "o", 1) != 1) std::exit(3);
-        pause();  // returns once a caught signal has been handled
+        sigset_t open = old;
+        sigdelset(&open, SIGTERM);
+        sigdelset(&open, SIGINT);
+        sigsuspend(&open);  // returns once a caught signal has been handled
+        sigprocmask(SIG_SETMASK, &old, nullptr);
       }
       return true;
     });
