@@ -122,6 +122,7 @@ CupsPrintDevice::CupsPrintDevice(std::unique_ptr<SchedulerConnection> scheduler,
 CupsPrintDevice::~CupsPrintDevice() {
   // A document that was begun and never ended is dropped: nothing was sent.
   canvas_.SetPainter(nullptr);
+  canvas_.SetTextMap(nullptr);
   document_.reset();
   cupsFreeDestInfo(info_);
   cupsFreeDests(1, dest_);
@@ -140,8 +141,7 @@ bool CupsPrintDevice::Supported(const char* option, const char* value) const {
 std::optional<CupsPrintDevice::Paper> CupsPrintDevice::PaperByName(const std::string& media) const {
   cups_size_t size{};
   if (media.empty() || media == "unknown" ||
-      !cupsGetDestMediaByName(Http(), dest_, info_, media.c_str(),
-                              CUPS_MEDIA_FLAGS_DEFAULT, &size))
+      !cupsGetDestMediaByName(Http(), dest_, info_, media.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
     return std::nullopt;
   return Paper{media, size.width, size.length, size.left, size.top};
 }
@@ -252,6 +252,7 @@ void CupsPrintDevice::BeginDoc(const std::string& title) {
   page.originYDots = caps_.offsetYDots;
   document_ = std::make_unique<PdfDocument>(page, title);
   canvas_.SetPainter(document_->Painter());
+  canvas_.SetTextMap(&document_->TextMap());
 }
 
 void CupsPrintDevice::NewPage() {
@@ -261,6 +262,7 @@ void CupsPrintDevice::NewPage() {
 void CupsPrintDevice::EndDoc() {
   if (!document_) return;
   canvas_.SetPainter(nullptr);
+  canvas_.SetTextMap(nullptr);
   const QByteArray pdf = document_->Finish();
   document_.reset();
   Send(pdf);
@@ -276,8 +278,8 @@ void CupsPrintDevice::Send(const QByteArray& pdf) {
     numOptions = cupsAddOption(name.c_str(), value.c_str(), numOptions, &options);
   JobSignals heldSignals;
   int jobId = 0;
-  ipp_status_t status = cupsCreateDestJob(Http(), dest_, info_, &jobId, title_.c_str(), numOptions,
-                                          options);
+  ipp_status_t status =
+      cupsCreateDestJob(Http(), dest_, info_, &jobId, title_.c_str(), numOptions, options);
   cupsFreeOptions(numOptions, options);
   if (status > IPP_STATUS_OK_CONFLICTING || jobId <= 0)
     throw rtl::EPrinter(scheduler_->FailureText());

@@ -74,6 +74,7 @@ QByteArray PdfDocument::Finish() {
   if (painter_->isActive()) painter_->end();
   buffer_->close();
   SetExactMediaBoxes(pdf_, page_.widthHmm * 72.0 / 2540.0, page_.lengthHmm * 72.0 / 2540.0);
+  textMap_.Apply(pdf_);
   return pdf_;
 }
 

@@ -2,17 +2,17 @@
 // printers. What the scheduler and the printer received is read back: the job's attributes as the
 // scheduler holds them (ipptool), the printer's record, the PDF itself (poppler).
 #include <cups/cups.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -80,8 +80,8 @@ FontSpec LabelFont(int dpi) {
   return font;
 }
 
-// Sends one page with "Hello" at the first row's place, 27.1167 mm and 30.0 mm from the sheet's
-// corner, given in dots from the printable area's corner as the layout gives them.
+// Sends one page with "Hello world" at the first row's place, 27.1167 mm and 30.0 mm from the
+// sheet's corner, given in dots from the printable area's corner as the layout gives them.
 void PrintHello(CupsPrintDevice& device) {
   device.ApplySettings(JobSettings{});
   const DeviceCaps caps = device.Caps();
@@ -89,7 +89,7 @@ void PrintHello(CupsPrintDevice& device) {
   device.PageCanvas().SetFont(LabelFont(caps.dpiY));
   device.PageCanvas().TextOut(int(std::nearbyint(271.1667 * caps.dpiX / 254)) - caps.offsetXDots,
                               int(std::nearbyint(300.0 * caps.dpiY / 254)) - caps.offsetYDots,
-                              "Hello");
+                              "Hello world");
   device.EndDoc();
 }
 
@@ -253,6 +253,10 @@ TEST_F(CupsPrintersTest, TheJobArrivesWithItsPageReadable) {
   EXPECT_NEAR(hello->xMin, 76.866, test::kTenthMmInPoints);  // 27.1167 mm
   EXPECT_NEAR(hello->yMin, 85.039, test::kTenthMmInPoints);  // 30.0 mm
   EXPECT_NE(test::Fonts(pdf).find("LiberationMono-Bold"), std::string::npos);
+  // Its text layer gives the space back as a space.
+  const auto characters = test::ToUnicodeCharacters(pdf);
+  EXPECT_NE(std::find(characters.begin(), characters.end(), u' '), characters.end());
+  EXPECT_EQ(std::find(characters.begin(), characters.end(), u'\t'), characters.end());
 }
 
 TEST_F(CupsPrintersTest, TheAbortCheckRunsWhileTheJobIsSpooled) {
