@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "printing/JobSignals.h"
 #include "rtl/Exception.h"
 
 namespace printing {
@@ -21,21 +22,16 @@ bool IsNoPrinterStatus(ipp_status_t status) {
          status == IPP_STATUS_ERROR_NOT_FOUND;
 }
 
-std::string LastErrorText() {
-  const char* text = cupsLastErrorString();
-  return text ? text : "";
-}
-
 // The destination list, freed on every way out.
 struct DestList {
   cups_dest_t* dests = nullptr;
   int count = 0;
   ipp_status_t status = IPP_STATUS_OK;
   std::string text;
-  DestList() {
-    count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  explicit DestList(const SchedulerConnection& scheduler) {
+    count = cupsGetDests2(scheduler.Http(), &dests);
     status = cupsLastError();
-    text = LastErrorText();
+    if (count == 0 && !IsNoPrinterStatus(status)) text = scheduler.FailureText();
   }
   ~DestList() { cupsFreeDests(count, dests); }
   DestList(const DestList&) = delete;
@@ -47,33 +43,71 @@ struct DestList {
   }
 };
 
+// The job between Create-Job and the end of its document. On any other way out (an exception, a
+// stop, a signal) it is cancelled: the request under way is dropped first, so that no part of the
+// document is taken for the whole, and the cancel goes on a connection of its own.
+class OpenJob {
+ public:
+  OpenJob(SchedulerConnection& scheduler, cups_dest_t* dest, int id)
+      : scheduler_(scheduler), dest_(dest), id_(id) {}
+  ~OpenJob() { Cancel(); }
+  OpenJob(const OpenJob&) = delete;
+  OpenJob& operator=(const OpenJob&) = delete;
+
+  void Cancel() noexcept {
+    if (id_ <= 0) return;
+    scheduler_.Drop();
+    cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, id_);
+    id_ = 0;
+  }
+  void Closed() { id_ = 0; }
+
+ private:
+  SchedulerConnection& scheduler_;
+  cups_dest_t* dest_;
+  int id_;
+};
+
 }  // namespace
 
 int CupsPrinters::InstalledCount() {
-  DestList list;
+  SchedulerConnection scheduler;
+  DestList list(scheduler);
   list.ThrowIfFailed();
   return list.count;
 }
 
 std::unique_ptr<PrintDevice> CupsPrinters::OpenDefault() {
-  DestList list;
-  list.ThrowIfFailed();
-  cups_dest_t* dest = cupsGetDest(nullptr, nullptr, list.count, list.dests);
-  if (!dest) throw rtl::EPrinter(kNoDefaultPrinter);
-  cups_dest_t* copy = nullptr;
-  if (cupsCopyDest(dest, 0, &copy) != 1 || !copy) throw rtl::EPrinter(kPrinterNotValid);
-  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, copy);
-  if (!info) {
-    cupsFreeDests(1, copy);
-    throw rtl::EPrinter(kPrinterNotValid);
-  }
-  return std::make_unique<CupsPrintDevice>(copy, info);
+  std::unique_ptr<PrintDevice> device = OpenDefaultIfInstalled();
+  if (!device) throw rtl::EPrinter(kNoDefaultPrinter);
+  return device;
 }
 
-CupsPrintDevice::CupsPrintDevice(cups_dest_t* dest, cups_dinfo_t* info)
-    : dest_(dest), info_(info), name_(dest->name ? dest->name : "") {
-  if (ipp_attribute_t* res =
-          cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, "printer-resolution")) {
+std::unique_ptr<PrintDevice> CupsPrinters::OpenDefaultIfInstalled() {
+  auto scheduler = std::make_unique<SchedulerConnection>();
+  cups_dest_t* dest = cupsGetNamedDest(scheduler->Http(), nullptr, nullptr);
+  if (!dest) {
+    // No default: the list tells an empty system (silent) from printers without a default.
+    DestList list(*scheduler);
+    list.ThrowIfFailed();
+    if (list.count == 0) return nullptr;
+    throw rtl::EPrinter(kNoDefaultPrinter);
+  }
+  cups_dinfo_t* info = cupsCopyDestInfo(scheduler->Http(), dest);
+  if (!info) {
+    cupsFreeDests(1, dest);
+    throw rtl::EPrinter(kPrinterNotValid);
+  }
+  return std::make_unique<CupsPrintDevice>(std::move(scheduler), dest, info);
+}
+
+CupsPrintDevice::CupsPrintDevice(std::unique_ptr<SchedulerConnection> scheduler, cups_dest_t* dest,
+                                 cups_dinfo_t* info)
+    : scheduler_(std::move(scheduler)),
+      dest_(dest),
+      info_(info),
+      name_(dest->name ? dest->name : "") {
+  if (ipp_attribute_t* res = cupsFindDestDefault(Http(), dest_, info_, "printer-resolution")) {
     int yres = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
     // The PDF has one resolution for both axes; the horizontal one is taken.
@@ -88,6 +122,7 @@ CupsPrintDevice::CupsPrintDevice(cups_dest_t* dest, cups_dinfo_t* info)
 CupsPrintDevice::~CupsPrintDevice() {
   // A document that was begun and never ended is dropped: nothing was sent.
   canvas_.SetPainter(nullptr);
+  canvas_.SetTextMap(nullptr);
   document_.reset();
   cupsFreeDestInfo(info_);
   cupsFreeDests(1, dest_);
@@ -98,7 +133,7 @@ const char* CupsPrintDevice::DestOption(const char* name) const {
 }
 
 bool CupsPrintDevice::Supported(const char* option, const char* value) const {
-  return cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest_, info_, option, value) == 1;
+  return cupsCheckDestSupported(Http(), dest_, info_, option, value) == 1;
 }
 
 // The size and margins of a paper the printer lists; media stays the name asked for (the lookup
@@ -106,8 +141,7 @@ bool CupsPrintDevice::Supported(const char* option, const char* value) const {
 std::optional<CupsPrintDevice::Paper> CupsPrintDevice::PaperByName(const std::string& media) const {
   cups_size_t size{};
   if (media.empty() || media == "unknown" ||
-      !cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest_, info_, media.c_str(),
-                              CUPS_MEDIA_FLAGS_DEFAULT, &size))
+      !cupsGetDestMediaByName(Http(), dest_, info_, media.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size))
     return std::nullopt;
   return Paper{media, size.width, size.length, size.left, size.top};
 }
@@ -120,11 +154,11 @@ CupsPrintDevice::Paper CupsPrintDevice::DefaultPaper() const {
   std::optional<Paper> paper;
   if (const char* own = DestOption(CUPS_MEDIA)) paper = PaperByName(own);
   if (!paper) {
-    if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA))
+    if (ipp_attribute_t* attr = cupsFindDestDefault(Http(), dest_, info_, CUPS_MEDIA))
       if (const char* value = ippGetString(attr, 0, nullptr)) paper = PaperByName(value);
   }
   if (!paper) {
-    if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, "media-col"))
+    if (ipp_attribute_t* attr = cupsFindDestDefault(Http(), dest_, info_, "media-col"))
       if (ipp_t* col = ippGetCollection(attr, 0))
         if (ipp_attribute_t* sizeAttr =
                 ippFindAttribute(col, "media-size", IPP_TAG_BEGIN_COLLECTION))
@@ -138,7 +172,7 @@ CupsPrintDevice::Paper CupsPrintDevice::DefaultPaper() const {
   }
   if (!paper) {
     cups_size_t size{};
-    if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+    if (cupsGetDestMediaDefault(Http(), dest_, info_, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
       pwg_media_t* pwg = pwgMediaForSize(size.width, size.length);
       paper = Paper{pwg ? pwg->pwg : size.media, size.width, size.length, size.left, size.top};
     }
@@ -172,7 +206,7 @@ void CupsPrintDevice::ApplySettings(const JobSettings& settings) {
   if (settings.automaticBin && Supported(CUPS_MEDIA_SOURCE, "auto")) {
     options_.emplace_back(CUPS_MEDIA_SOURCE, "auto");
   } else if (ipp_attribute_t* sources =
-                 cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_MEDIA_SOURCE)) {
+                 cupsFindDestSupported(Http(), dest_, info_, CUPS_MEDIA_SOURCE)) {
     const char* first = ippGetCount(sources) > 0 ? ippGetString(sources, 0, nullptr) : nullptr;
     if (first && *first) options_.emplace_back(CUPS_MEDIA_SOURCE, first);
   }
@@ -187,7 +221,7 @@ void CupsPrintDevice::ApplySettings(const JobSettings& settings) {
     }
   }
   if (!sides) {
-    if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_, info_, CUPS_SIDES))
+    if (ipp_attribute_t* attr = cupsFindDestDefault(Http(), dest_, info_, CUPS_SIDES))
       sides = ippGetString(attr, 0, nullptr);
   }
   const bool twoSidedDefault = sides && std::strncmp(sides, "two-sided", 9) == 0;
@@ -218,6 +252,7 @@ void CupsPrintDevice::BeginDoc(const std::string& title) {
   page.originYDots = caps_.offsetYDots;
   document_ = std::make_unique<PdfDocument>(page, title);
   canvas_.SetPainter(document_->Painter());
+  canvas_.SetTextMap(&document_->TextMap());
 }
 
 void CupsPrintDevice::NewPage() {
@@ -227,48 +262,60 @@ void CupsPrintDevice::NewPage() {
 void CupsPrintDevice::EndDoc() {
   if (!document_) return;
   canvas_.SetPainter(nullptr);
+  canvas_.SetTextMap(nullptr);
   const QByteArray pdf = document_->Finish();
   document_.reset();
   Send(pdf);
 }
 
-// Create the job, send the PDF as its one document, and take the scheduler's answer.
+// Create the job, send the PDF as its one document, and take the scheduler's answer. From before
+// Create-Job to the document's end SIGTERM and SIGINT are held off (JobSignals); each step looks
+// for one, cancels the job and lets the signal end the process.
 void CupsPrintDevice::Send(const QByteArray& pdf) {
   int numOptions = 0;
   cups_option_t* options = nullptr;
   for (const auto& [name, value] : options_)
     numOptions = cupsAddOption(name.c_str(), value.c_str(), numOptions, &options);
+  JobSignals heldSignals;
   int jobId = 0;
-  ipp_status_t status = cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest_, info_, &jobId, title_.c_str(),
-                                          numOptions, options);
+  ipp_status_t status =
+      cupsCreateDestJob(Http(), dest_, info_, &jobId, title_.c_str(), numOptions, options);
   cupsFreeOptions(numOptions, options);
-  if (status > IPP_STATUS_OK_CONFLICTING || jobId <= 0) throw rtl::EPrinter(LastErrorText());
+  if (status > IPP_STATUS_OK_CONFLICTING || jobId <= 0)
+    throw rtl::EPrinter(scheduler_->FailureText());
 
-  auto refuse = [&](const std::string& text) {
-    cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId);
+  OpenJob job(*scheduler_, dest_, jobId);
+  // True when the job has to stop here; a caught signal ends the process after the cancel.
+  auto stopped = [&] {
+    if (!heldSignals.Caught()) return false;
+    job.Cancel();
+    heldSignals.Resume();  // returns only when the signal's old disposition lets the process go on
+    return true;
+  };
+  auto refuse = [&](std::string text) {
+    job.Cancel();
     throw rtl::EPrinter(text.empty() ? kPrinterNotValid : text);
   };
-  http_status_t http = cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest_, info_, jobId, title_.c_str(),
+  if (stopped()) return;
+  http_status_t http = cupsStartDestDocument(Http(), dest_, info_, jobId, title_.c_str(),
                                              CUPS_FORMAT_PDF, 0, nullptr, 1);
-  if (http != HTTP_STATUS_CONTINUE) refuse(LastErrorText());
+  if (http != HTTP_STATUS_CONTINUE) refuse(scheduler_->FailureText());
   // Spooled in pieces; the abort check runs before each, so the application stays served.
   constexpr qsizetype kPiece = 16384;
   for (qsizetype sent = 0; sent < pdf.size() && http == HTTP_STATUS_CONTINUE; sent += kPiece) {
-    if (!GoOn()) {
-      cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_);
-      cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId);
-      return;  // cancelled: the job is gone, as the user asked
-    }
-    http = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData() + sent,
+    if (stopped()) return;
+    if (!GoOn()) return;  // cancelled by the job's destructor, as the user asked
+    http = cupsWriteRequestData(Http(), pdf.constData() + sent,
                                 size_t(std::min(kPiece, pdf.size() - sent)));
   }
+  if (stopped()) return;
   if (http != HTTP_STATUS_CONTINUE) {
-    std::string text = LastErrorText();
-    cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_);
+    const std::string text = scheduler_->FailureText();
     refuse(text.empty() ? httpStatus(http) : text);
   }
-  status = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_);
-  if (status > IPP_STATUS_OK_CONFLICTING) refuse(LastErrorText());
+  status = cupsFinishDestDocument(Http(), dest_, info_);
+  if (status > IPP_STATUS_OK_CONFLICTING) refuse(scheduler_->FailureText());
+  job.Closed();
   jobId_ = jobId;
 }
 

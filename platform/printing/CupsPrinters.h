@@ -1,20 +1,28 @@
 #pragma once
 // The CUPS printer system: the destinations of the scheduler named by CUPS_SERVER (or the
-// client.conf default), the default one by libcups's own precedence (LPDEST, PRINTER, lpoptions,
-// the server's default), and a print device that sends each document as one PDF job.
+// client.conf default), the default one as lp finds it (cupsGetNamedDest: LPDEST, PRINTER, the
+// user's and the system's lpoptions Default, the server's default), and a print device that sends
+// each document as one PDF job.
+//
+// Requests: selecting the default printer is one look-up and one cupsCopyDestInfo; the list of
+// destinations is asked for only when there is no default, to tell "no printer" from "no default".
+// A job is Create-Job and Send-Document.
 //
 // How the answers of CUPS stand for the errors of the printer layer:
 // - no scheduler to reach (IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) or a scheduler without queues
 //   (IPP_STATUS_ERROR_NOT_FOUND, "No destinations added.") is "no printer installed";
 // - any other error status of the destination list is the failed system query: EWin32Error whose
-//   code is the IPP status number (e.g. 0x0401 forbidden = 1025) and whose text is
-//   cupsLastErrorString();
+//   code is the IPP status number (e.g. 0x0401 forbidden = 1025) and whose text says what failed
+//   (SchedulerConnection::FailureText: the scheduler's message, the socket's error, the status);
 // - queues without a default destination: EPrinter "There is no default printer currently
 //   selected";
 // - a listed destination whose capabilities cannot be read (cupsCopyDestInfo fails: the queue's
 //   printer cannot be reached): EPrinter "Printer selected is not valid";
 // - a job or document the scheduler refuses (status above IPP_STATUS_OK_CONFLICTING, or a failed
 //   HTTP transfer): EPrinter with the scheduler's message, e.g. "... not accepting jobs" (0x0506).
+//
+// A job is never left open at the scheduler: an exception, an abort check that says stop, or
+// SIGTERM/SIGINT (JobSignals.h) between Create-Job and the document's end cancels it.
 
 #include <cups/cups.h>
 
@@ -27,6 +35,7 @@
 #include "printing/PdfCanvas.h"
 #include "printing/PdfDocument.h"
 #include "printing/Printer.h"
+#include "printing/SchedulerConnection.h"
 
 namespace printing {
 
@@ -34,6 +43,7 @@ class CupsPrinters : public PrinterSystem {
  public:
   int InstalledCount() override;
   std::unique_ptr<PrintDevice> OpenDefault() override;
+  std::unique_ptr<PrintDevice> OpenDefaultIfInstalled() override;
 };
 
 // One CUPS destination and at most one job. The page is a PDF drawn in memory at the printer's
@@ -42,8 +52,10 @@ class CupsPrinters : public PrinterSystem {
 // area's corner, as on a printer's device context: the page is shifted by the job paper's margins.
 class CupsPrintDevice : public PrintDevice {
  public:
-  // Takes ownership of dest (a one-entry list from cupsCopyDest) and info.
-  CupsPrintDevice(cups_dest_t* dest, cups_dinfo_t* info);
+  // Takes ownership of dest (one destination, freed with cupsFreeDests(1, dest)) and info, read
+  // on scheduler, which then carries the device's job.
+  CupsPrintDevice(std::unique_ptr<SchedulerConnection> scheduler, cups_dest_t* dest,
+                  cups_dinfo_t* info);
   ~CupsPrintDevice() override;
   CupsPrintDevice(const CupsPrintDevice&) = delete;
   CupsPrintDevice& operator=(const CupsPrintDevice&) = delete;
@@ -73,7 +85,9 @@ class CupsPrintDevice : public PrintDevice {
   const char* DestOption(const char* name) const;
   DeviceCaps CapsFor(const Paper& paper) const;
   void Send(const QByteArray& pdf);
+  http_t* Http() const { return scheduler_->Http(); }
 
+  std::unique_ptr<SchedulerConnection> scheduler_;
   cups_dest_t* dest_;
   cups_dinfo_t* info_;
   std::string name_;

@@ -89,6 +89,11 @@ int PdfCanvas::TextWidth(const std::string& text) {
 void PdfCanvas::TextOut(int x, int y, const std::string& text) {
   if (!painter_ || text.empty() || !rawFont_.isValid()) return;
   Glyphs glyphs = Layout(text);
+  if (textMap_) {
+    const QString chars = AnsiToString(text);
+    for (qsizetype i = 0; i < glyphs.indexes.size() && i < chars.size(); ++i)
+      textMap_->Note(rawFont_, glyphs.indexes[i], chars[i].unicode());
+  }
   QGlyphRun run;
   run.setRawFont(rawFont_);
   run.setGlyphIndexes(glyphs.indexes);

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include "printing/Canvas.h"
+#include "printing/PdfTextMap.h"
 
 namespace printing {
 
@@ -21,6 +22,8 @@ class PdfCanvas : public Canvas {
  public:
   explicit PdfCanvas(QPainter* painter = nullptr) : painter_(painter) {}
   void SetPainter(QPainter* painter) { painter_ = painter; }
+  // Where the characters of the drawn glyphs are noted (a PdfDocument's), or nullptr.
+  void SetTextMap(PdfTextMap* map) { textMap_ = map; }
 
   void SetFont(const FontSpec& font) override;
   void FillRect(const DotRect& rect, unsigned color) override;
@@ -39,6 +42,7 @@ class PdfCanvas : public Canvas {
 
  private:
   QPainter* painter_;
+  PdfTextMap* textMap_ = nullptr;
   FontSpec font_;
   QRawFont rawFont_;
 };

@@ -115,6 +115,7 @@ QByteArray PdfDocument::Finish() {
   EndPainter();
   buffer_->close();
   SetExactMediaBoxes(pdf_, page_.widthHmm * 72.0 / 2540.0, page_.lengthHmm * 72.0 / 2540.0);
+  textMap_.Apply(pdf_);
   return pdf_;
 }
 

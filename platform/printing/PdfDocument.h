@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "printing/PdfTextMap.h"
+
 namespace printing {
 
 struct PdfPage {
@@ -30,6 +32,8 @@ class PdfDocument {
   PdfDocument& operator=(const PdfDocument&) = delete;
 
   QPainter* Painter() { return painter_.get(); }
+  // The characters of the glyphs drawn on it, for the text layer (PdfCanvas::SetTextMap).
+  PdfTextMap& TextMap() { return textMap_; }
   void NewPage();
   // Ends the last page and returns the whole PDF.
   QByteArray Finish();
@@ -40,6 +44,7 @@ class PdfDocument {
   void EndPainter();
 
   PdfPage page_;
+  PdfTextMap textMap_;
   QByteArray pdf_;
   std::unique_ptr<QBuffer> buffer_;
   std::unique_ptr<QPdfWriter> writer_;

@@ -75,6 +75,11 @@ class PrinterSystem {
   virtual ~PrinterSystem() = default;
   virtual int InstalledCount() = 0;                        // raises EWin32Error
   virtual std::unique_ptr<PrintDevice> OpenDefault() = 0;  // raises EPrinter / EWin32Error
+  // The default printer, or none when no printer is installed; raises as OpenDefault does. A
+  // system that can tell the two apart in one look-up overrides it.
+  virtual std::unique_ptr<PrintDevice> OpenDefaultIfInstalled() {
+    return InstalledCount() > 0 ? OpenDefault() : nullptr;
+  }
 };
 
 // The system in use: CUPS unless a test has installed another.

@@ -95,11 +95,8 @@ int ScreenLineHeight(const forms::TFont& font) {
 
 // ---- print engine ----
 
-TQRPrinter::TQRPrinter() {
-  if (printing::Printers().InstalledCount() > 0) {
-    device_ = printing::Printers().OpenDefault();
-    initialCaps_ = device_->InitialCaps();
-  }
+TQRPrinter::TQRPrinter() : device_(printing::Printers().OpenDefaultIfInstalled()) {
+  if (device_) initialCaps_ = device_->InitialCaps();
 }
 
 void TQRPrinter::SelectDefaultPrinter() {
@@ -218,7 +215,7 @@ namespace {
 // Makes and drops an engine for the default printer, so that a setup with printers but no
 // default fails the report's creation. Runs before the report joins its owner.
 forms::TComponent* ProbeDefaultPrinter(forms::TComponent* owner) {
-  if (owner != nullptr && printing::Printers().InstalledCount() > 0) TQRPrinter probe;
+  if (owner != nullptr) TQRPrinter probe;  // selects nothing when no printer is installed
   return owner;
 }
 

@@ -178,6 +178,10 @@ void PrintLab::Reject(const std::string& name) {
   PrintlabOrThrow({"reject", dir_, name});
 }
 
+void PrintLab::StopScheduler() {
+  PrintlabOrThrow({"stop-scheduler", dir_});
+}
+
 std::vector<ReceivedJob> PrintLab::Jobs(const std::string& name) const {
   CommandResult result = Printlab({"jobs", dir_, name});
   if (result.exitCode != 0) throw std::runtime_error("no printer " + name + " in the lab");

@@ -59,6 +59,8 @@ class PrintLab {
   void SetDefault(const std::string& name);
   void RemoveDefault();
   void Reject(const std::string& name);
+  // The scheduler stops (its socket goes); the printers and the lab's folder stay.
+  void StopScheduler();
 
   std::vector<ReceivedJob> Jobs(const std::string& name) const;
   // True once `count` complete documents have arrived at the printer.

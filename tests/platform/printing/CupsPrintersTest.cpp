@@ -2,9 +2,18 @@
 // printers. What the scheduler and the printer received is read back: the job's attributes as the
 // scheduler holds them (ipptool), the printer's record, the PDF itself (poppler).
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -71,8 +80,8 @@ FontSpec LabelFont(int dpi) {
   return font;
 }
 
-// Sends one page with "Hello" at the first row's place, 27.1167 mm and 30.0 mm from the sheet's
-// corner, given in dots from the printable area's corner as the layout gives them.
+// Sends one page with "Hello world" at the first row's place, 27.1167 mm and 30.0 mm from the
+// sheet's corner, given in dots from the printable area's corner as the layout gives them.
 void PrintHello(CupsPrintDevice& device) {
   device.ApplySettings(JobSettings{});
   const DeviceCaps caps = device.Caps();
@@ -80,7 +89,7 @@ void PrintHello(CupsPrintDevice& device) {
   device.PageCanvas().SetFont(LabelFont(caps.dpiY));
   device.PageCanvas().TextOut(int(std::nearbyint(271.1667 * caps.dpiX / 254)) - caps.offsetXDots,
                               int(std::nearbyint(300.0 * caps.dpiY / 254)) - caps.offsetYDots,
-                              "Hello");
+                              "Hello world");
   device.EndDoc();
 }
 
@@ -121,15 +130,60 @@ TEST_F(CupsPrintersTest, PrintersWithoutDefaultRaiseNoDefaultPrinter) {
   EXPECT_TRUE(printLab_.SchedulerJobs().empty());
 }
 
-TEST_F(CupsPrintersTest, DefaultFollowsLpdestPrinterAndServerPrecedence) {
+// The default as lp finds it, each source over the ones after it: LPDEST, PRINTER, the user's
+// lpoptions Default, the system's lpoptions Default, the scheduler's default. A Dest line without
+// Default only carries options: the default stays the scheduler's.
+TEST_F(CupsPrintersTest, DefaultIsTheOneLpFinds) {
+  struct Case {
+    const char* source;
+    const char* lpdest;
+    const char* printer;
+    const char* userOptions;
+    const char* systemOptions;
+    const char* expected;
+  } cases[] = {
+      {"scheduler", nullptr, nullptr, nullptr, nullptr, "server"},
+      {"user Dest line only", nullptr, nullptr, "Dest server sides=one-sided\n", nullptr, "server"},
+      {"user Dest line of another queue", nullptr, nullptr, "Dest viauser sides=one-sided\n",
+       nullptr, "server"},
+      {"system Default", nullptr, nullptr, nullptr, "Default viasystem\n", "viasystem"},
+      {"user Default", nullptr, nullptr, "Default viauser\n", "Default viasystem\n", "viauser"},
+      {"PRINTER", nullptr, "viaprinter", "Default viauser\n", nullptr, "viaprinter"},
+      {"LPDEST", "vialpdest", "viaprinter", "Default viauser\n", nullptr, "vialpdest"},
+  };
   printLab_.AddPrinter("server", {.isDefault = true});
-  printLab_.AddPrinter("viaprinter");
-  printLab_.AddPrinter("vialpdest");
-  EXPECT_EQ(OpenDefault()->Name(), "server");
-  setenv("PRINTER", "viaprinter", 1);
-  EXPECT_EQ(OpenDefault()->Name(), "viaprinter");
-  setenv("LPDEST", "vialpdest", 1);  // LPDEST comes before PRINTER
-  EXPECT_EQ(OpenDefault()->Name(), "vialpdest");
+  for (const char* name : {"viaprinter", "vialpdest", "viauser", "viasystem"})
+    printLab_.AddPrinter(name);
+  const std::string userFile = printLab_.Dir() + "/home/.cups/lpoptions";
+  const std::string systemFile = printLab_.Dir() + "/client/lpoptions";
+  std::filesystem::create_directories(printLab_.Dir() + "/home/.cups");
+  auto setVariable = [](const char* name, const char* value) {
+    value ? setenv(name, value, 1) : unsetenv(name);
+  };
+  auto setFile = [](const std::string& path, const char* text) {
+    if (text)
+      std::ofstream(path) << text;
+    else
+      std::filesystem::remove(path);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    setVariable("LPDEST", c.lpdest);
+    setVariable("PRINTER", c.printer);
+    setFile(userFile, c.userOptions);
+    setFile(systemFile, c.systemOptions);
+    try {
+      EXPECT_EQ(OpenDefault()->Name(), c.expected);
+    } catch (const rtl::Exception& e) {
+      ADD_FAILURE() << e.Message();
+    }
+    // lp agrees.
+    auto env = printLab_.Environment();
+    if (c.lpdest) env.push_back(std::string("LPDEST=") + c.lpdest);
+    if (c.printer) env.push_back(std::string("PRINTER=") + c.printer);
+    EXPECT_EQ(lab::RunCommand({"lpstat", "-d"}, env).out,
+              std::string("system default destination: ") + c.expected + "\n");
+  }
   unsetenv("LPDEST");
   unsetenv("PRINTER");
 }
@@ -199,6 +253,10 @@ TEST_F(CupsPrintersTest, TheJobArrivesWithItsPageReadable) {
   EXPECT_NEAR(hello->xMin, 76.866, test::kTenthMmInPoints);  // 27.1167 mm
   EXPECT_NEAR(hello->yMin, 85.039, test::kTenthMmInPoints);  // 30.0 mm
   EXPECT_NE(test::Fonts(pdf).find("LiberationMono-Bold"), std::string::npos);
+  // Its text layer gives the space back as a space.
+  const auto characters = test::ToUnicodeCharacters(pdf);
+  EXPECT_NE(std::find(characters.begin(), characters.end(), u' '), characters.end());
+  EXPECT_EQ(std::find(characters.begin(), characters.end(), u'\t'), characters.end());
 }
 
 TEST_F(CupsPrintersTest, TheAbortCheckRunsWhileTheJobIsSpooled) {
@@ -238,6 +296,98 @@ TEST_F(CupsPrintersTest, RefusedJobRaisesTheSchedulersMessage) {
   EXPECT_EQ(cupsLastError(), IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS);
   EXPECT_TRUE(printLab_.SchedulerJobs().empty());
   EXPECT_TRUE(printLab_.Jobs("closed").empty());
+}
+
+// The scheduler stops after the printer was read: before the job, or while its document is sent
+// (from the abort check, which runs between Create-Job and the document's end).
+TEST(CupsPrintersSchedulerGone, TheFailureIsNamedInCupsWords) {
+  struct Case {
+    bool whileSending;
+    const char* text;
+  } cases[] = {
+      // libcups's own text for a scheduler it cannot reach again, not an errno left behind.
+      {false, "Service Unavailable"},
+      // The socket's error.
+      {true, "Broken pipe"},
+  };
+  for (const auto& [whileSending, text] : cases) {
+    SCOPED_TRACE(whileSending ? "while the document is sent" : "before the job");
+    PrintLab printLab;
+    printLab.ApplyEnvironment();
+    printLab.AddPrinter("office", {.isDefault = true});
+    auto device = OpenDefault();
+    if (whileSending)
+      device->SetAbortCheck([&] {
+        printLab.StopScheduler();
+        return true;
+      });
+    else
+      printLab.StopScheduler();
+    try {
+      PrintHello(*device);
+      ADD_FAILURE() << "EndDoc did not raise";
+    } catch (const rtl::EPrinter& e) {
+      EXPECT_EQ(e.Message(), text);
+    }
+  }
+}
+
+// Runs the open-job helper against the lab, signals it once it says its job is open, and
+// returns its wait status (the helper is killed if it outlives 20 s).
+int SignalWhileTheJobIsOpen(const PrintLab& printLab, int signal) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  std::vector<std::string> env = printLab.Environment();
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string helper = OPEN_JOB_HELPER;
+  char* argv[] = {helper.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    throw std::runtime_error("cannot start the helper");
+  }
+  pollfd ready{out[0], POLLIN, 0};
+  char byte = 0;
+  if (poll(&ready, 1, 20000) == 1 && read(out[0], &byte, 1) == 1) kill(pid, signal);
+  close(out[0]);
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 2000) kill(pid, SIGKILL);
+    poll(nullptr, 0, 10);
+  }
+  return status;
+}
+
+// A run ended by a signal, or by an exception, while its job is open at the scheduler leaves no
+// job in the queue; the signal still ends the process as it would have.
+TEST(CupsPrintersOpenJob, NoJobIsLeftBehind) {
+  for (const int signal : {SIGTERM, SIGINT, 0}) {
+    SCOPED_TRACE(signal == 0 ? "exception" : strsignal(signal));
+    PrintLab printLab;
+    printLab.ApplyEnvironment();
+    printLab.AddPrinter("office", {.isDefault = true});
+    if (signal != 0) {
+      const int status = SignalWhileTheJobIsOpen(printLab, signal);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
+    } else {
+      auto device = OpenDefault();
+      device->SetAbortCheck([]() -> bool { throw std::runtime_error("stop"); });
+      EXPECT_THROW(PrintHello(*device), std::runtime_error);
+    }
+    EXPECT_EQ(printLab.RunClient({"lpstat", "-o"}).out, "");
+    const auto held = printLab.SchedulerJobs();
+    ASSERT_EQ(held.size(), 1u);  // the job was made, and then cancelled
+    EXPECT_EQ(held[0].state, "canceled");
+    EXPECT_TRUE(printLab.Jobs("office").empty());
+  }
 }
 
 TEST_F(CupsPrintersTest, NothingIsSentWithoutADocument) {

@@ -1,5 +1,6 @@
-// A scheduler that answers every request with an IPP error: the destination list fails for a
-// reason other than "no scheduler" or "no queues", which is the failed system query.
+// Schedulers that fail in the ways a real one can: an IPP error answer, a connection closed under
+// the request, an answer that is no IPP message. Each is the failed system query, and its text
+// says what failed.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -20,11 +22,19 @@
 namespace printing {
 namespace {
 
-// Listens on DIR/cups.sock; answers each IPP request with client-error-forbidden (0x0401) and a
-// status message. Stops and joins its thread on destruction.
-class RefusingScheduler {
+using test::TempDir;
+
+enum class Failure {
+  Refuse,  // client-error-forbidden (0x0401) with a status message
+  Close,   // reads the request's headers and closes the connection
+  Broken,  // HTTP 200 with a cut-off IPP message, then closes the connection
+};
+
+// Listens on DIR/cups.sock and fails every request in one way. Stops and joins its thread on
+// destruction, and by itself after a minute.
+class FakeScheduler {
  public:
-  explicit RefusingScheduler(const std::string& socketPath) {
+  FakeScheduler(const std::string& socketPath, Failure failure) : failure_(failure) {
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -34,19 +44,20 @@ class RefusingScheduler {
       throw std::runtime_error("cannot listen on " + socketPath);
     thread_ = std::thread([this] { Serve(); });
   }
-  ~RefusingScheduler() {
+  ~FakeScheduler() {
     stop_ = true;
     thread_.join();
     close(listener_);
   }
-  RefusingScheduler(const RefusingScheduler&) = delete;
-  RefusingScheduler& operator=(const RefusingScheduler&) = delete;
+  FakeScheduler(const FakeScheduler&) = delete;
+  FakeScheduler& operator=(const FakeScheduler&) = delete;
 
   static constexpr const char* kMessage = "Forbidden by the test";
 
  private:
   void Serve() {
-    while (!stop_) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
       pollfd p{listener_, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
       const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -65,6 +76,7 @@ class RefusingScheduler {
       if (!Read(client, data)) return false;
     const std::string headers = data.substr(0, headerEnd);
     data.erase(0, headerEnd + 4);
+    if (failure_ == Failure::Close) return false;
     size_t length = 0;
     for (const char* key : {"Content-Length: ", "content-length: "}) {
       const size_t at = headers.find(key);
@@ -76,6 +88,13 @@ class RefusingScheduler {
       if (!Read(client, data)) return false;
     const std::string requestId = data.size() >= 8 ? data.substr(4, 4) : std::string(4, '\0');
 
+    if (failure_ == Failure::Broken) {
+      // An operation-attributes group whose first attribute breaks off after its tag.
+      const std::string cut = std::string("\x02\x00\x00\x00", 4) + requestId + "\x01\x47\x00";
+      Write(client, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                        std::to_string(cut.size()) + "\r\n\r\n" + cut);
+      return false;
+    }
     std::string ipp("\x02\x00\x04\x01", 4);  // IPP 2.0, client-error-forbidden
     ipp += requestId;
     ipp += '\x01';
@@ -123,35 +142,51 @@ class RefusingScheduler {
     }
   }
 
+  Failure failure_;
   int listener_ = -1;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
-TEST(CupsPrintersFailedQuery, AnErrorAnswerIsTheFailedSystemQuery) {
-  test::TempDir dir;
-  const std::string socket = dir.Path() + "/cups.sock";
-  RefusingScheduler scheduler(socket);
+void UseScheduler(const TempDir& dir, const std::string& socket) {
   setenv("CUPS_SERVER", socket.c_str(), 1);
   setenv("HOME", dir.Path().c_str(), 1);
   setenv("CUPS_SERVERROOT", dir.Path().c_str(), 1);
   unsetenv("LPDEST");
   unsetenv("PRINTER");
   cupsSetServer(nullptr);
+}
 
-  CupsPrinters cups;
-  for (int call = 0; call < 2; ++call) {
-    SCOPED_TRACE(call == 0 ? "InstalledCount" : "OpenDefault");
-    try {
-      if (call == 0)
-        cups.InstalledCount();
-      else
-        cups.OpenDefault();
-      FAIL() << "no error raised";
-    } catch (const rtl::EWin32Error& e) {
-      EXPECT_EQ(e.ErrorCode, 0x0401);
-      EXPECT_EQ(e.Message(),
-                std::string("Win32 Error.  Code: 1025.\n") + RefusingScheduler::kMessage);
+TEST(CupsPrintersFailedQuery, EachFailureIsTheFailedQueryInItsOwnWords) {
+  struct Case {
+    const char* name;
+    Failure failure;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"error answer", Failure::Refuse, 0x0401, FakeScheduler::kMessage},
+      // The socket's own error, not libcups's "Success".
+      {"connection closed", Failure::Close, 0x0500, "Broken pipe"},
+      {"broken answer", Failure::Broken, 0x0500, "server-error-internal-error"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string socket = dir.Path() + "/cups.sock";
+    FakeScheduler scheduler(socket, c.failure);
+    UseScheduler(dir, socket);
+    CupsPrinters cups;
+    for (int call = 0; call < 2; ++call) {
+      SCOPED_TRACE(std::string(c.name) + (call == 0 ? ", InstalledCount" : ", OpenDefault"));
+      try {
+        if (call == 0)
+          cups.InstalledCount();
+        else
+          cups.OpenDefault();
+        ADD_FAILURE() << "no error raised";
+      } catch (const rtl::EWin32Error& e) {
+        EXPECT_EQ(e.ErrorCode, c.code);
+        EXPECT_EQ(e.Message(), "Win32 Error.  Code: " + std::to_string(c.code) + ".\n" + c.text);
+      }
     }
   }
 }

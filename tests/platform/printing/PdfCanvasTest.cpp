@@ -2,6 +2,9 @@
 // cells are, which characters and which font come out, the page's exact size.
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -32,6 +35,7 @@ std::string Render(const TempDir& dir, const PdfPage& page,
                    const std::function<void(PdfCanvas&, PdfDocument&)>& draw) {
   PdfDocument document(page, "TELA");
   PdfCanvas canvas(document.Painter());
+  canvas.SetTextMap(&document.TextMap());
   draw(canvas, document);
   return dir.Write("page.pdf", document.Finish());
 }
@@ -219,6 +223,80 @@ TEST(PdfCanvas, MeasuresWithoutAPageAndDrawsNothing) {
   EXPECT_GT(canvas.TextHeight("W"), 83);
   canvas.TextOut(0, 0, "Nome");  // no painter: nothing to draw on, no crash
   canvas.FillRect({0, 0, 10, 10}, 0);
+}
+
+}  // namespace
+}  // namespace printing
+
+namespace printing {
+namespace {
+
+bool Has(const std::vector<char16_t>& characters, char16_t c) {
+  return std::find(characters.begin(), characters.end(), c) != characters.end();
+}
+
+// Copying or searching the page gives the drawn text back: every glyph maps to the Windows-1252
+// character it was drawn for, a space to U+0020 even though TAB shares its glyph, and a TAB drawn
+// alone to U+0009. The drawn glyphs and their places do not change.
+TEST(PdfCanvas, TheTextLayerGivesBackTheDrawnCharacters) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<char16_t> mapped, notMapped;
+  } cases[] = {
+      {"spaces", {"A B C"}, {u' ', u'A', u'B', u'C'}, {u'\t'}},
+      {"a TAB, then spaces", {"D\tE", "F G"}, {u' '}, {u'\t'}},
+      {"spaces, then a TAB", {"F G", "D\tE"}, {u' '}, {u'\t'}},
+      {"a TAB alone", {"D\tE"}, {u'\t'}, {u' '}},
+      {"Windows-1252 letters", {"caf\xE9 \x80 \xFF"}, {u'é', u'€', u'ÿ', u' '}, {u'\t'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<PdfCanvas::Glyphs> drawn;
+    const std::string pdf = Render(dir, A4(600), [&](PdfCanvas& canvas, PdfDocument&) {
+      canvas.SetFont(LabelFont(600));
+      int y = 700;
+      for (const std::string& line : c.lines) {
+        drawn.push_back(canvas.Layout(line));
+        canvas.TextOut(600, y, line);
+        y += 120;
+      }
+    });
+    const std::vector<char16_t> characters = test::ToUnicodeCharacters(pdf);
+    ASSERT_FALSE(characters.empty());
+    for (char16_t m : c.mapped) EXPECT_TRUE(Has(characters, m)) << "U+" << std::hex << int(m);
+    for (char16_t m : c.notMapped) EXPECT_FALSE(Has(characters, m)) << "U+" << std::hex << int(m);
+    // pdftotext reads every printable character back.
+    const std::string text = test::Text(pdf);
+    for (const std::string& line : c.lines) {
+      QString expected = QStringDecoder("windows-1252").decode(QByteArray::fromStdString(line));
+      expected.replace(u'\t', u' ');
+      EXPECT_NE(text.find(expected.toStdString()), std::string::npos) << expected.toStdString();
+    }
+  }
+}
+
+// Every printable Windows-1252 character on one page, each read back as itself.
+TEST(PdfCanvas, EveryPrintableCharacterReadsBackAsItself) {
+  std::string bytes;
+  for (int b = 0x21; b <= 0xFF; ++b)
+    if (b != 0x7F && !(b >= 0x80 && b < 0xA0) && b != 0xA0 && b != 0xAD) bytes += char(b);
+  bytes += std::string("\x80\x8A\x9C\x9F", 4);
+  TempDir dir;
+  const std::string pdf = Render(dir, A4(600), [&](PdfCanvas& canvas, PdfDocument&) {
+    canvas.SetFont(LabelFont(600));
+    for (size_t i = 0; i < bytes.size(); i += 40)
+      canvas.TextOut(600, 700 + int(i / 40) * 120, "\t " + bytes.substr(i, 40));
+  });
+  std::string text = test::Text(pdf);
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(c); }),
+             text.end());
+  const QString expected = QStringDecoder("windows-1252").decode(QByteArray::fromStdString(bytes));
+  EXPECT_EQ(text, expected.toStdString());
+  const std::vector<char16_t> characters = test::ToUnicodeCharacters(pdf);
+  EXPECT_TRUE(Has(characters, u' '));
+  EXPECT_FALSE(Has(characters, u'\t'));
 }
 
 }  // namespace

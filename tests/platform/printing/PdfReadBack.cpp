@@ -110,4 +110,37 @@ QColor PixelAt(const std::string& pdfPath, double xPt, double yPt) {
   return image.pixelColor(int(xPt), int(yPt));
 }
 
+// The characters the PDF's ToUnicode maps give for its glyphs ("<XXXX>" inside a bfrange or
+// bfchar), in the file's order.
+std::vector<char16_t> ToUnicodeCharacters(const std::string& pdfPath) {
+  std::ifstream in(pdfPath, std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char16_t> characters;
+  for (const std::string block : {"bfrange", "bfchar"}) {
+    for (size_t at = 0; (at = pdf.find("begin" + block, at)) != std::string::npos;) {
+      const size_t end = pdf.find("end" + block, at);
+      if (end == std::string::npos) break;
+      const std::string entries = pdf.substr(at + 5 + block.size(), end - at - 5 - block.size());
+      static const std::regex kToken("<[0-9A-Fa-f]{4}>|\\[|\\]");
+      std::vector<std::string> tokens;
+      for (auto t = std::sregex_iterator(entries.begin(), entries.end(), kToken);
+           t != std::sregex_iterator(); ++t)
+        tokens.push_back(t->str());
+      // bfrange: lo hi value | lo hi [ values ]; bfchar: code value. The codes are not wanted.
+      for (size_t i = 0; i < tokens.size();) {
+        i += block == "bfrange" ? 2 : 1;
+        if (i < tokens.size() && tokens[i] == "[") {
+          for (++i; i < tokens.size() && tokens[i] != "]"; ++i)
+            characters.push_back(char16_t(std::stoi(tokens[i].substr(1, 4), nullptr, 16)));
+          ++i;
+        } else if (i < tokens.size()) {
+          characters.push_back(char16_t(std::stoi(tokens[i++].substr(1, 4), nullptr, 16)));
+        }
+      }
+      at = end;
+    }
+  }
+  return characters;
+}
+
 }  // namespace printing::test

@@ -39,6 +39,8 @@ int PageCount(const std::string& pdfPath);
 std::string Fonts(const std::string& pdfPath);
 std::string Info(const std::string& pdfPath);  // pdfinfo's output
 std::string Text(const std::string& pdfPath);  // pdftotext's plain text, UTF-8
+// The characters of the text layer's ToUnicode maps, in the file's order.
+std::vector<char16_t> ToUnicodeCharacters(const std::string& pdfPath);
 // The colour at a point (in points from the top-left corner) of page 1 rendered at 72 dpi.
 QColor PixelAt(const std::string& pdfPath, double xPt, double yPt);
 
