@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "rtl/DriveMapping.h"
 #include "rtl/Exception.h"
+#include "rtl/LineSpill.h"
 #include "rtl/SysCalls.h"
 
 namespace rtl {
@@ -19,16 +21,14 @@ namespace {
 
 constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kEndOfText = 0x1A;
+constexpr unsigned char kEndOfText = TextFileReader::kEndOfText;
 
 constexpr int kSharingViolation = 32;
 constexpr int kLockViolation = 33;
 constexpr int kFileNotOpen = 103;
 
-thread_local int pendingResult = 0;
-
 void Fail(int code) {
-  pendingResult = code;
+  detail::pendingResult = code;
 }
 
 // A read-lock request for the bytes from start, len of them (0: to the end of the file).
@@ -43,50 +43,67 @@ struct flock ReadLockRange(off_t start, off_t len) {
 
 }  // namespace
 
-// The byte rules, shared by the three reading steps.
-struct TextFileReader {
+namespace detail {
+
+thread_local constinit int pendingResult = 0;
+
+void RaiseInOutError() {
+  int code = pendingResult;
+  pendingResult = 0;
+  throw EInOutError(code, InOutErrorMessage(code));
+}
+
+}  // namespace detail
+
+bool TextFileReader::Fetch(TextFile& f) {
+  f.bufPos_ = 0;
+  f.bufEnd_ = 0;
+  f.textEndsInBlock_ = false;
+  if (f.fd_ < 0) {
+    Fail(kFileNotOpen);
+    return false;
+  }
+  // Another program's write lock on any byte of this block stands for a locked range. While our
+  // own read lock covers the whole file no such lock can exist, and the check is skipped.
+  struct flock probe = ReadLockRange(f.fileOffset_, static_cast<off_t>(TextFile::kBlockSize));
+  if (f.rangeLocksPossible_ && Sys().Fcntl(f.fd_, F_OFD_GETLK, &probe) == 0 &&
+      probe.l_type != F_UNLCK) {
+    Fail(kLockViolation);
+    return false;
+  }
+  ssize_t n;
+  do n = Sys().Read(f.fd_, f.buffer_, TextFile::kBlockSize);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && errno != EPIPE) {
+    Fail(ErrorCodeFor(errno, IoStep::Read));
+    return false;
+  }
+  if (n <= 0) {
+    // The physical end: from now on it reads as a 0x1A that is never passed.
+    f.buffer_[0] = kEndOfText;
+    f.bufEnd_ = 1;
+    f.textEndsInBlock_ = true;
+    f.atPhysicalEnd_ = true;
+    return true;
+  }
+  f.fileOffset_ += n;
+  // The first 0x1A ends the text: the block ends with it, and the steps look for CR alone.
+  const void* endOfText = memchr(f.buffer_, kEndOfText, static_cast<size_t>(n));
+  f.textEndsInBlock_ = endOfText != nullptr;
+  f.bufEnd_ = endOfText != nullptr
+                  ? static_cast<size_t>(static_cast<const unsigned char*>(endOfText) - f.buffer_) + 1
+                  : static_cast<size_t>(n);
+  return true;
+}
+
+// The steps behind the exported ones, so that they call each other directly.
+struct TextFileSteps {
   static void ClearBuffer(TextFile& f) {
     f.bufEnd_ = 0;
     f.bufPos_ = 0;
+    f.textEndsInBlock_ = false;
     f.atPhysicalEnd_ = false;
     f.fileOffset_ = 0;
-  }
-
-  // Makes sure a byte is at the reading position, fetching a block when none is left. False when
-  // the fetch failed: the code is pending and the buffer is empty, so the next step fetches again.
-  static bool Need(TextFile& f) {
-    if (f.bufPos_ < f.bufEnd_) return true;
-    f.bufPos_ = 0;
-    f.bufEnd_ = 0;
-    if (f.fd_ < 0) {
-      Fail(kFileNotOpen);
-      return false;
-    }
-    // Another program's write lock on any byte of this block stands for a locked range. While our
-    // own read lock covers the whole file no such lock can exist, and the check is skipped.
-    struct flock probe = ReadLockRange(f.fileOffset_, static_cast<off_t>(TextFile::kBlockSize));
-    if (f.rangeLocksPossible_ && Sys().Fcntl(f.fd_, F_OFD_GETLK, &probe) == 0 &&
-        probe.l_type != F_UNLCK) {
-      Fail(kLockViolation);
-      return false;
-    }
-    ssize_t n;
-    do n = Sys().Read(f.fd_, f.buffer_, TextFile::kBlockSize);
-    while (n < 0 && errno == EINTR);
-    if (n < 0 && errno != EPIPE) {
-      Fail(ErrorCodeFor(errno, IoStep::Read));
-      return false;
-    }
-    if (n <= 0) {
-      // The physical end: from now on it reads as a 0x1A that is never passed.
-      f.buffer_[0] = kEndOfText;
-      f.bufEnd_ = 1;
-      f.atPhysicalEnd_ = true;
-      return true;
-    }
-    f.bufEnd_ = static_cast<size_t>(n);
-    f.fileOffset_ += n;
-    return true;
   }
 
   // Closes without touching the pending result.
@@ -96,6 +113,66 @@ struct TextFileReader {
     f.fd_ = -1;
     Sys().Close(fd);
   }
+
+  // The fetched bytes at the reading position that are line content or CR: all of them, but for
+  // the 0x1A that ends the text.
+  static size_t Available(const TextFile& f) {
+    return f.bufEnd_ - f.bufPos_ - (f.textEndsInBlock_ ? 1 : 0);
+  }
+
+  // Appends to line, or to the spill once the line has outgrown its own room.
+  static void Take(std::string& line, LineSpill& spill, const unsigned char* bytes, size_t count) {
+    if (spill.Empty() && line.size() + count <= std::max(line.capacity(), LineSpill::kSpillFrom))
+      line.append(reinterpret_cast<const char*>(bytes), count);
+    else
+      spill.Append(bytes, count);
+  }
+
+  static void Read(TextFile& f, std::string& line) {
+    line.clear();
+    LineSpill spill;
+    for (;;) {
+      if (!TextFileReader::Need(f)) break;
+      const unsigned char* begin = f.buffer_ + f.bufPos_;
+      const size_t available = Available(f);
+      const void* cr = memchr(begin, kCr, available);
+      const size_t count =
+          cr != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - begin)
+                        : available;
+      Take(line, spill, begin, count);
+      f.bufPos_ += count;
+      if (cr != nullptr || f.textEndsInBlock_) break;
+    }
+    if (!spill.Empty()) spill.MoveTo(line);
+  }
+
+  static void Skip(TextFile& f) {
+    for (;;) {
+      if (!TextFileReader::Need(f)) return;
+      const unsigned char* begin = f.buffer_ + f.bufPos_;
+      const size_t available = Available(f);
+      const void* cr = memchr(begin, kCr, available);
+      if (cr == nullptr) {
+        f.bufPos_ += available;
+        if (f.textEndsInBlock_) return;
+        continue;
+      }
+      f.bufPos_ = static_cast<size_t>(static_cast<const unsigned char*>(cr) - f.buffer_) + 1;
+      if (!TextFileReader::Need(f)) return;
+      if (f.buffer_[f.bufPos_] == kLf) ++f.bufPos_;
+      return;
+    }
+  }
+
+  static void ReadConverting(TextFile& f, std::string& line) {
+    try {
+      Read(f, line);
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory();
+    } catch (const std::length_error&) {
+      throw EOutOfMemory();
+    }
+  }
 };
 
 TextFile::~TextFile() {
@@ -104,14 +181,14 @@ TextFile::~TextFile() {
 }
 
 void AssignFile(TextFile& f, const std::string& path) {
-  TextFileReader::CloseQuietly(f);
-  TextFileReader::ClearBuffer(f);
+  TextFileSteps::CloseQuietly(f);
+  TextFileSteps::ClearBuffer(f);
   f.path_ = path.substr(0, TextFile::kMaxPath);
 }
 
 void Reset(TextFile& f) {
-  TextFileReader::CloseQuietly(f);
-  TextFileReader::ClearBuffer(f);
+  TextFileSteps::CloseQuietly(f);
+  TextFileSteps::ClearBuffer(f);
   OpenResult opened = OpenForReading(f.path_);
   if (opened.fd < 0) {
     Fail(opened.error);
@@ -145,47 +222,27 @@ void Reset(TextFile& f) {
 }
 
 void ReadLine(TextFile& f, std::string& line) {
-  line.clear();
-  try {
-    for (;;) {
-      if (!TextFileReader::Need(f)) return;
-      const unsigned char* begin = f.buffer_ + f.bufPos_;
-      const unsigned char* end = f.buffer_ + f.bufEnd_;
-      const unsigned char* stop =
-          std::find_if(begin, end, [](unsigned char b) { return b == kCr || b == kEndOfText; });
-      line.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(stop - begin));
-      f.bufPos_ += static_cast<size_t>(stop - begin);
-      if (stop != end) return;
-    }
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  } catch (const std::length_error&) {
-    throw EOutOfMemory();
-  }
+  TextFileSteps::ReadConverting(f, line);
 }
 
 void SkipLine(TextFile& f) {
-  for (;;) {
-    if (!TextFileReader::Need(f)) return;
-    unsigned char b = f.buffer_[f.bufPos_];
-    if (b == kEndOfText) return;
-    ++f.bufPos_;
-    if (b == kCr) {
-      if (!TextFileReader::Need(f)) return;
-      if (f.buffer_[f.bufPos_] == kLf) ++f.bufPos_;
-      return;
-    }
-  }
+  TextFileSteps::Skip(f);
 }
 
 void Readln(TextFile& f, std::string& line) {
-  ReadLine(f, line);
-  SkipLine(f);
+  TextFileSteps::ReadConverting(f, line);
+  TextFileSteps::Skip(f);
 }
 
-bool Eof(TextFile& f) {
-  if (!TextFileReader::Need(f)) return true;
-  return f.buffer_[f.bufPos_] == kEndOfText;
+void Readln(TextFile& f, AnsiString& line) {
+  std::string* bytes;
+  try {
+    bytes = &line.Overwrite();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
+  TextFileSteps::ReadConverting(f, *bytes);
+  TextFileSteps::Skip(f);
 }
 
 void CloseFile(TextFile& f) {
@@ -195,20 +252,9 @@ void CloseFile(TextFile& f) {
   }
   int fd = f.fd_;
   f.fd_ = -1;
-  TextFileReader::ClearBuffer(f);
+  TextFileSteps::ClearBuffer(f);
   // Linux releases the descriptor even when close reports EINTR.
   if (Sys().Close(fd) != 0 && errno != EINTR) Fail(ErrorCodeFor(errno, IoStep::Close));
-}
-
-int& InOutRes() {
-  return pendingResult;
-}
-
-void InOutCheck() {
-  int code = pendingResult;
-  if (code == 0) return;
-  pendingResult = 0;
-  throw EInOutError(code, InOutErrorMessage(code));
 }
 
 std::string InOutErrorMessage(int code) {
