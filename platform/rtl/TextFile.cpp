@@ -4,7 +4,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -39,6 +44,68 @@ struct flock ReadLockRange(off_t start, off_t len) {
   range.l_start = start;
   range.l_len = len;
   return range;
+}
+
+// Where the bytes with a role are in a fetched block: a bit per CR, and a bit per 0x1A.
+struct BlockBytes {
+  uint64_t cr[2];
+  uint64_t endOfText[2];
+};
+
+// Clears the bits from end on.
+void KeepBitsBelow(uint64_t bits[2], size_t end) {
+  for (size_t word = 0; word < 2; ++word) {
+    const size_t first = word * 64;
+    if (end <= first)
+      bits[word] = 0;
+    else if (end < first + 64)
+      bits[word] &= (uint64_t{1} << (end - first)) - 1;
+  }
+}
+
+#if defined(__SSE2__)
+// Bit i is set when bytes[i] is the byte in needle, for 64 bytes.
+inline uint64_t Match64(const unsigned char* bytes, __m128i needle) {
+  uint64_t bits = 0;
+#pragma GCC unroll 4
+  for (int part = 0; part < 4; ++part) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle)))}
+            << (16 * part);
+  }
+  return bits;
+}
+#endif
+
+// One pass over a full-size block buffer, of which the first count bytes were fetched.
+BlockBytes Classify(const unsigned char (&block)[TextFile::kBlockSize], size_t count) {
+  BlockBytes found{};
+#if defined(__SSE2__)
+  const __m128i crs = _mm_set1_epi8(static_cast<char>(kCr));
+  const __m128i ends = _mm_set1_epi8(static_cast<char>(kEndOfText));
+  found.cr[0] = Match64(block, crs);
+  found.cr[1] = Match64(block + 64, crs);
+  found.endOfText[0] = Match64(block, ends);
+  found.endOfText[1] = Match64(block + 64, ends);
+#else
+  for (size_t i = 0; i < TextFile::kBlockSize; ++i) {
+    found.cr[i / 64] |= uint64_t{block[i] == kCr} << (i % 64);
+    found.endOfText[i / 64] |= uint64_t{block[i] == kEndOfText} << (i % 64);
+  }
+#endif
+  if (count < TextFile::kBlockSize) {
+    // The bytes past a short fetch are left from an earlier block.
+    KeepBitsBelow(found.cr, count);
+    KeepBitsBelow(found.endOfText, count);
+  }
+  return found;
+}
+
+// The index of the lowest bit set, or 128 when none is.
+size_t LowestBit(const uint64_t bits[2]) {
+  if (bits[0] != 0) return static_cast<size_t>(std::countr_zero(bits[0]));
+  if (bits[1] != 0) return 64 + static_cast<size_t>(std::countr_zero(bits[1]));
+  return TextFile::kBlockSize;
 }
 
 }  // namespace
@@ -81,18 +148,24 @@ bool TextFileReader::Fetch(TextFile& f) {
   if (n <= 0) {
     // The physical end: from now on it reads as a 0x1A that is never passed.
     f.buffer_[0] = kEndOfText;
+    f.crBits_[0] = f.crBits_[1] = 0;
     f.bufEnd_ = 1;
     f.textEndsInBlock_ = true;
     f.atPhysicalEnd_ = true;
     return true;
   }
   f.fileOffset_ += n;
-  // The first 0x1A ends the text: the block ends with it, and the steps look for CR alone.
-  const void* endOfText = memchr(f.buffer_, kEndOfText, static_cast<size_t>(n));
-  f.textEndsInBlock_ = endOfText != nullptr;
-  f.bufEnd_ = endOfText != nullptr
-                  ? static_cast<size_t>(static_cast<const unsigned char*>(endOfText) - f.buffer_) + 1
-                  : static_cast<size_t>(n);
+  f.bufEnd_ = static_cast<size_t>(n);
+  BlockBytes found = Classify(f.buffer_, f.bufEnd_);
+  f.textEndsInBlock_ = (found.endOfText[0] | found.endOfText[1]) != 0;
+  if (f.textEndsInBlock_) [[unlikely]] {
+    // The first 0x1A ends the text: the block ends with it, and no CR after it counts.
+    const size_t endOfText = LowestBit(found.endOfText);
+    f.bufEnd_ = endOfText + 1;
+    KeepBitsBelow(found.cr, endOfText);
+  }
+  f.crBits_[0] = found.cr[0];
+  f.crBits_[1] = found.cr[1];
   return true;
 }
 
@@ -120,60 +193,121 @@ struct TextFileSteps {
     return f.bufEnd_ - f.bufPos_ - (f.textEndsInBlock_ ? 1 : 0);
   }
 
-  // Appends to line, or to the spill once the line has outgrown its own room.
-  static void Take(std::string& line, LineSpill& spill, const unsigned char* bytes, size_t count) {
-    if (spill.Empty() && line.size() + count <= std::max(line.capacity(), LineSpill::kSpillFrom))
-      line.append(reinterpret_cast<const char*>(bytes), count);
-    else
-      spill.Append(bytes, count);
+  // The index of the first CR at or after the reading position, or kBlockSize when the fetched
+  // bytes hold none.
+  static size_t NextCr(const TextFile& f) {
+    const size_t pos = f.bufPos_;
+    if (pos < 64) {
+      const uint64_t bits = f.crBits_[0] & (~uint64_t{0} << pos);
+      if (bits != 0) return static_cast<size_t>(std::countr_zero(bits));
+      if (f.crBits_[1] != 0) return 64 + static_cast<size_t>(std::countr_zero(f.crBits_[1]));
+      return TextFile::kBlockSize;
+    }
+    const uint64_t bits = f.crBits_[1] & (~uint64_t{0} << (pos - 64));
+    return bits != 0 ? 64 + static_cast<size_t>(std::countr_zero(bits)) : TextFile::kBlockSize;
   }
 
-  static void Read(TextFile& f, std::string& line) {
-    line.clear();
-    LineSpill spill;
-    for (;;) {
-      if (!TextFileReader::Need(f)) break;
-      const unsigned char* begin = f.buffer_ + f.bufPos_;
-      const size_t available = Available(f);
-      const void* cr = memchr(begin, kCr, available);
-      const size_t count =
-          cr != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - begin)
-                        : available;
-      Take(line, spill, begin, count);
-      f.bufPos_ += count;
-      if (cr != nullptr || f.textEndsInBlock_) break;
+  // The read step. True when it stopped at a CR, which is then the byte at the reading position.
+  static bool Read(TextFile& f, std::string& line) {
+    if (!TextFileReader::Need(f)) {
+      line.clear();
+      return false;
     }
-    if (!spill.Empty()) spill.MoveTo(line);
+    // Most lines end in the block they start in: one copy, no spill.
+    const size_t cr = NextCr(f);
+    if (cr == TextFile::kBlockSize) return ReadAcrossBlocks(f, line);
+    line.assign(reinterpret_cast<const char*>(f.buffer_ + f.bufPos_), cr - f.bufPos_);
+    f.bufPos_ = cr;
+    return true;
+  }
+
+  // The read step for a line that goes on past the fetched bytes; a byte is at the position.
+  static bool ReadAcrossBlocks(TextFile& f, std::string& line) {
+    line.clear();
+    for (;;) {
+      const size_t cr = NextCr(f);
+      const bool atCr = cr != TextFile::kBlockSize;
+      const size_t count = atCr ? cr - f.bufPos_ : Available(f);
+      if (line.size() + count > std::max(line.capacity(), LineSpill::kSpillFrom))
+        return ReadLongLine(f, line);
+      line.append(reinterpret_cast<const char*>(f.buffer_ + f.bufPos_), count);
+      f.bufPos_ += count;
+      if (atCr) return true;
+      if (f.textEndsInBlock_ || !TextFileReader::Need(f)) return false;
+    }
+  }
+
+  // The rest of a line that has outgrown its string's room, through a spill; a byte is at the
+  // position.
+  static bool ReadLongLine(TextFile& f, std::string& line) {
+    LineSpill spill;
+    bool atCr = false;
+    for (;;) {
+      const size_t cr = NextCr(f);
+      atCr = cr != TextFile::kBlockSize;
+      const size_t count = atCr ? cr - f.bufPos_ : Available(f);
+      spill.Append(f.buffer_ + f.bufPos_, count);
+      f.bufPos_ += count;
+      if (atCr || f.textEndsInBlock_ || !TextFileReader::Need(f)) break;
+    }
+    spill.MoveTo(line);
+    return atCr;
+  }
+
+  // The skip step right after a read step that stopped at a CR: passes it and one LF after it.
+  static void SkipLineEnd(TextFile& f) {
+    ++f.bufPos_;
+    if (TextFileReader::Need(f) && f.buffer_[f.bufPos_] == kLf) ++f.bufPos_;
+  }
+
+  // The read step and the skip step. Most lines end, CR LF included, in the block they start in:
+  // one bit scan and one copy.
+  static void Readln(TextFile& f, std::string& line) {
+    if (f.bufPos_ < f.bufEnd_) {
+      const size_t cr = NextCr(f);
+      if (cr + 1 < f.bufEnd_) {
+        line.clear();
+        line.append(reinterpret_cast<const char*>(f.buffer_ + f.bufPos_), cr - f.bufPos_);
+        f.bufPos_ = cr + 1;
+        if (f.buffer_[f.bufPos_] == kLf) ++f.bufPos_;
+        return;
+      }
+    }
+    if (Read(f, line))
+      SkipLineEnd(f);
+    else
+      Skip(f);  // at the end of the text, or after a failed fetch: the skip step fetches again
   }
 
   static void Skip(TextFile& f) {
     for (;;) {
       if (!TextFileReader::Need(f)) return;
-      const unsigned char* begin = f.buffer_ + f.bufPos_;
-      const size_t available = Available(f);
-      const void* cr = memchr(begin, kCr, available);
-      if (cr == nullptr) {
-        f.bufPos_ += available;
+      const size_t cr = NextCr(f);
+      if (cr == TextFile::kBlockSize) {
+        f.bufPos_ += Available(f);
         if (f.textEndsInBlock_) return;
         continue;
       }
-      f.bufPos_ = static_cast<size_t>(static_cast<const unsigned char*>(cr) - f.buffer_) + 1;
+      f.bufPos_ = cr + 1;
       if (!TextFileReader::Need(f)) return;
       if (f.buffer_[f.bufPos_] == kLf) ++f.bufPos_;
       return;
     }
   }
 
-  static void ReadConverting(TextFile& f, std::string& line) {
-    try {
-      Read(f, line);
-    } catch (const std::bad_alloc&) {
-      throw EOutOfMemory();
-    } catch (const std::length_error&) {
-      throw EOutOfMemory();
-    }
-  }
 };
+
+// Out of memory while a line grows is the run-time library's own error.
+template <typename Step>
+auto OutOfMemoryAsEOutOfMemory(Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  } catch (const std::length_error&) {
+    throw EOutOfMemory();
+  }
+}
 
 TextFile::~TextFile() {
   // Not through the call table: a unit variable outlives it at the end of the program.
@@ -222,7 +356,7 @@ void Reset(TextFile& f) {
 }
 
 void ReadLine(TextFile& f, std::string& line) {
-  TextFileSteps::ReadConverting(f, line);
+  OutOfMemoryAsEOutOfMemory([&] { TextFileSteps::Read(f, line); });
 }
 
 void SkipLine(TextFile& f) {
@@ -230,19 +364,11 @@ void SkipLine(TextFile& f) {
 }
 
 void Readln(TextFile& f, std::string& line) {
-  TextFileSteps::ReadConverting(f, line);
-  TextFileSteps::Skip(f);
+  OutOfMemoryAsEOutOfMemory([&] { TextFileSteps::Readln(f, line); });
 }
 
 void Readln(TextFile& f, AnsiString& line) {
-  std::string* bytes;
-  try {
-    bytes = &line.Overwrite();
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
-  TextFileSteps::ReadConverting(f, *bytes);
-  TextFileSteps::Skip(f);
+  OutOfMemoryAsEOutOfMemory([&] { TextFileSteps::Readln(f, line.Overwrite()); });
 }
 
 void CloseFile(TextFile& f) {
