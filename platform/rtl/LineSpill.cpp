@@ -43,9 +43,9 @@ void LineSpill::Append(const void* bytes, size_t count) {
     if (count > limit || size_ > limit - count) throw EOutOfMemory();
     size_t wanted = std::max({size_ + count, capacity_ + capacity_ / 2, kSpillFrom});
     wanted = RoundUpToPage(std::min(wanted, limit));
-    void* grown = base_ == nullptr
-                      ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                      : mremap(base_, capacity_, wanted, MREMAP_MAYMOVE);
+    void* grown = base_ == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                   : mremap(base_, capacity_, wanted, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) throw EOutOfMemory();
     base_ = static_cast<char*>(grown);
     capacity_ = wanted;

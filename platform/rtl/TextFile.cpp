@@ -294,7 +294,6 @@ struct TextFileSteps {
       return;
     }
   }
-
 };
 
 // Out of memory while a line grows is the run-time library's own error.

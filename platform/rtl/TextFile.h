@@ -54,13 +54,13 @@ class TextFile {
   // The bytes of the last fetch that count: up to its first 0x1A, which ends the text, and that
   // 0x1A itself. Past it no step moves, so nothing after it is looked at or fetched.
   size_t bufEnd_ = 0;
-  size_t bufPos_ = 0;           // next byte to take
+  size_t bufPos_ = 0;             // next byte to take
   bool textEndsInBlock_ = false;  // buffer_[bufEnd_ - 1] is the 0x1A that ends the text
   // Bit i (of 128) is set when buffer_[i] is a CR before bufEnd_: found for the whole block in
   // one pass when it is fetched, so each step finds its CR with one bit scan.
   uint64_t crBits_[2] = {};
-  bool atPhysicalEnd_ = false;  // that 0x1A stands for the physical end; no more reads
-  long long fileOffset_ = 0;    // where the next fetch continues
+  bool atPhysicalEnd_ = false;      // that 0x1A stands for the physical end; no more reads
+  long long fileOffset_ = 0;        // where the next fetch continues
   bool rangeLocksPossible_ = true;  // false while our read lock covers the whole file
 };
 

@@ -3,7 +3,6 @@
 // fails inside one; and a long line added to the list is held once, not twice.
 
 #include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include <cerrno>
@@ -47,7 +46,9 @@ struct FileLine {
   const char* literal;
   const char* end;
 
-  std::string Text(size_t seed) const { return literal != nullptr ? literal : Content(length, seed); }
+  std::string Text(size_t seed) const {
+    return literal != nullptr ? literal : Content(length, seed);
+  }
 };
 
 struct LongLineCase {
@@ -88,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Appended in several parts, the last one short.
         LongLineCase{"SeveralParts", {{9 * kMiB + 77, nullptr, "\r\n"}, {0, "next", "\r\n"}}},
         // A 0x1A past the first MiB ends the text there.
-        LongLineCase{"EndedByCtrlZ", {{3 * kMiB + 5, nullptr, "\x1a" "never read\r\n"}}},
+        LongLineCase{"EndedByCtrlZ",
+                     {{3 * kMiB + 5, nullptr,
+                       "\x1a"
+                       "never read\r\n"}}},
         LongLineCase{"EndedByThePhysicalEnd", {{2 * kMiB + 3, nullptr, ""}}},
         // A later line reuses the room the long one left, and then grows past it.
         LongLineCase{"LongShortLonger",
@@ -96,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, "s", "\r\n"},
                       {2 * kMiB, nullptr, "\r"},
                       {7 * kMiB + 1, nullptr, ""}}}),
-    [](const ::testing::TestParamInfo<LongLineCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LongLineCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(TextFile, FailedFetchInsideALongLineKeepsWhatWasRead) {
   TempDir dir;
