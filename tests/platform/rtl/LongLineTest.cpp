@@ -138,7 +138,7 @@ TEST(TextFile, FailedFetchInsideALongLineKeepsWhatWasRead) {
 }
 
 // Resident memory in KiB from /proc/self/status: "VmRSS" now, "VmHWM" its peak.
-long StatusKiB(const char* field) {
+[[maybe_unused]] long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string name;
   long value = -1;
