@@ -41,8 +41,6 @@ class TextFile {
  private:
   friend void AssignFile(TextFile&, const std::string&);
   friend void Reset(TextFile&);
-  friend void ReadLine(TextFile&, std::string&);
-  friend void SkipLine(TextFile&);
   friend bool Eof(TextFile&);
   friend void CloseFile(TextFile&);
   friend struct TextFileReader;

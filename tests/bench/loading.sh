@@ -62,6 +62,10 @@ measure() {
 }
 
 echo "best of $runs alternating runs each"
+# What the program costs before and after loading: its start-up and end, on a file of one line.
+printf 'x\r\n' >"$input"
+for ((i = 1; i <= runs; i++)); do run_once pagerol "${program_cmd[@]}"; done
+awk -v t="${best[pagerol]}" 'BEGIN { printf "pagerol on a one-line file (start-up and end): %.3f s\n", t / 1e6 }'
 # Lines of 63 bytes with their CR LF (yes adds the LF).
 line=$(printf '%-61s\r' 'Line of the loading benchmark')
 { yes "$line" || true; } | head -c $((short_mb << 20)) >"$input"
