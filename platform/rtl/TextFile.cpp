@@ -75,9 +75,21 @@ inline uint64_t Match64(const unsigned char* bytes, __m128i needle) {
   }
   return bits;
 }
+
+// Whether any of the 128 bytes is the byte in needle.
+inline bool Holds(const unsigned char* bytes, __m128i needle) {
+  __m128i any = _mm_setzero_si128();
+#pragma GCC unroll 8
+  for (int part = 0; part < 8; ++part) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    any = _mm_or_si128(any, _mm_cmpeq_epi8(chunk, needle));
+  }
+  return _mm_movemask_epi8(any) != 0;
+}
 #endif
 
-// One pass over a full-size block buffer, of which the first count bytes were fetched.
+// One pass over a full-size block buffer, of which the first count bytes were fetched. A block
+// rarely holds a 0x1A, so only a block that may is looked at again for where.
 BlockBytes Classify(const unsigned char (&block)[TextFile::kBlockSize], size_t count) {
   BlockBytes found{};
 #if defined(__SSE2__)
@@ -85,8 +97,10 @@ BlockBytes Classify(const unsigned char (&block)[TextFile::kBlockSize], size_t c
   const __m128i ends = _mm_set1_epi8(static_cast<char>(kEndOfText));
   found.cr[0] = Match64(block, crs);
   found.cr[1] = Match64(block + 64, crs);
-  found.endOfText[0] = Match64(block, ends);
-  found.endOfText[1] = Match64(block + 64, ends);
+  if (Holds(block, ends)) [[unlikely]] {
+    found.endOfText[0] = Match64(block, ends);
+    found.endOfText[1] = Match64(block + 64, ends);
+  }
 #else
   for (size_t i = 0; i < TextFile::kBlockSize; ++i) {
     found.cr[i / 64] |= uint64_t{block[i] == kCr} << (i % 64);
