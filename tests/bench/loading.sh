@@ -14,13 +14,14 @@ input=$work/QEX/KVERT.TXT
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
-# run_once NAME COMMAND...: one run; keeps NAME's best wall time (µs) and highest peak RSS (KiB).
-declare -A best peak
+# run_once NAME COMMAND...: one run; keeps NAME's best wall time (µs) with its CPU times, and the
+# highest peak RSS (KiB).
+declare -A best cpu peak
 run_once() {
   local name=$1 start elapsed rss
   shift
   start=$(now_us)
-  if ! /usr/bin/time -f %M -o "$work/rss" "$@" <"/dev/null" >/dev/null 2>"$work/err"; then
+  if ! /usr/bin/time -f '%U %S %M' -o "$work/rss" "$@" <"/dev/null" >/dev/null 2>"$work/err"; then
     echo "loading.sh: $name failed: $(cat "$work/err")" >&2
     exit 1
   fi
@@ -30,8 +31,13 @@ run_once() {
     echo "loading.sh: $name said: $(cat "$work/err")" >&2
     exit 1
   fi
-  rss=$(tail -n 1 "$work/rss")
-  if [ -z "${best[$name]:-}" ] || [ "$elapsed" -lt "${best[$name]}" ]; then best[$name]=$elapsed; fi
+  local times
+  read -r -a times < <(tail -n 1 "$work/rss")
+  rss=${times[2]}
+  if [ -z "${best[$name]:-}" ] || [ "$elapsed" -lt "${best[$name]}" ]; then
+    best[$name]=$elapsed
+    cpu[$name]="${times[0]} ${times[1]}"
+  fi
   if [ -z "${peak[$name]:-}" ] || [ "$rss" -gt "${peak[$name]}" ]; then peak[$name]=$rss; fi
 }
 
@@ -40,7 +46,7 @@ program_cmd=(env -u DISPLAY -u WAYLAND_DISPLAY -u LPDEST -u PRINTER PAGEROL_DRIV
 
 # measure TITLE: runs the three commands on the input, alternating, and prints their table.
 measure() {
-  best=() peak=()
+  best=() cpu=() peak=()
   local i
   for ((i = 1; i <= runs; i++)); do
     run_once pagerol "${program_cmd[@]}"
@@ -48,7 +54,7 @@ measure() {
     run_once wc wc -l "$input"
   done
   echo "$1"
-  printf '  %-28s %10s %8s %14s\n' command "best s" ratio "peak RSS MiB"
+  printf '  %-28s %8s %7s %7s %7s %13s\n' command "best s" ratio "user s" "sys s" "peak RSS MiB"
   local name label
   for name in pagerol bare wc; do
     case $name in
@@ -56,8 +62,9 @@ measure() {
       bare) label="bare 128-byte read(2) loop" ;;
       wc) label="wc -l" ;;
     esac
-    awk -v l="$label" -v t="${best[$name]}" -v b="${best[bare]}" -v m="${peak[$name]}" \
-      'BEGIN { printf "  %-28s %10.3f %8.2f %14.1f\n", l, t / 1e6, t / b, m / 1024 }'
+    awk -v l="$label" -v t="${best[$name]}" -v b="${best[bare]}" -v c="${cpu[$name]}" \
+      -v m="${peak[$name]}" 'BEGIN { split(c, u, " ")
+        printf "  %-28s %8.3f %7.2f %7.2f %7.2f %13.1f\n", l, t / 1e6, t / b, u[1], u[2], m / 1024 }'
   done
 }
 
