@@ -4,9 +4,9 @@
 # reads and `wc -l`, on the same files: short CR LF lines, and one line without a line end. Each
 # figure is the best wall time of RUNS alternating runs, its ratio to the bare loop, and the
 # highest peak resident memory of those runs. The files live in a temporary folder, removed after.
-# Usage: tests/bench/loading.sh PROGRAM BARE_READ [SHORT_MB [LONG_MB [RUNS]]]   (default 32 32 3)
+# Usage: tests/bench/loading.sh PROGRAM BARE_READ [SHORT_MB [LONG_MB [RUNS]]]   (default 16 16 3)
 set -euo pipefail
-program=$1 bare=$2 short_mb=${3:-32} long_mb=${4:-32} runs=${5:-3}
+program=$1 bare=$2 short_mb=${3:-16} long_mb=${4:-16} runs=${5:-3}
 work=$(mktemp -d "${TMPDIR:-/tmp}/pagerol-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/QEX"
