@@ -183,7 +183,9 @@ bool TextFileReader::Fetch(TextFile& f) {
   return true;
 }
 
-// The steps behind the exported ones, so that they call each other directly.
+// The steps behind the exported ones. They are inlined into them: each call between a system call
+// and the loading loop costs a mispredicted return after the system call, as the kernel leaves
+// the return predictor empty.
 struct TextFileSteps {
   static void ClearBuffer(TextFile& f) {
     f.bufEnd_ = 0;
@@ -222,7 +224,7 @@ struct TextFileSteps {
   }
 
   // The read step. True when it stopped at a CR, which is then the byte at the reading position.
-  static bool Read(TextFile& f, std::string& line) {
+  [[gnu::always_inline]] static bool Read(TextFile& f, std::string& line) {
     if (!TextFileReader::Need(f)) {
       line.clear();
       return false;
@@ -236,7 +238,7 @@ struct TextFileSteps {
   }
 
   // The read step for a line that goes on past the fetched bytes; a byte is at the position.
-  static bool ReadAcrossBlocks(TextFile& f, std::string& line) {
+  [[gnu::always_inline]] static bool ReadAcrossBlocks(TextFile& f, std::string& line) {
     line.clear();
     for (;;) {
       const size_t cr = NextCr(f);
@@ -253,7 +255,7 @@ struct TextFileSteps {
 
   // The rest of a line that has outgrown its string's room, through a spill; a byte is at the
   // position.
-  static bool ReadLongLine(TextFile& f, std::string& line) {
+  [[gnu::noinline]] static bool ReadLongLine(TextFile& f, std::string& line) {
     LineSpill spill;
     bool atCr = false;
     for (;;) {
@@ -269,14 +271,14 @@ struct TextFileSteps {
   }
 
   // The skip step right after a read step that stopped at a CR: passes it and one LF after it.
-  static void SkipLineEnd(TextFile& f) {
+  [[gnu::always_inline]] static void SkipLineEnd(TextFile& f) {
     ++f.bufPos_;
     if (TextFileReader::Need(f) && f.buffer_[f.bufPos_] == kLf) ++f.bufPos_;
   }
 
   // The read step and the skip step. Most lines end, CR LF included, in the block they start in:
   // one bit scan and one copy.
-  static void Readln(TextFile& f, std::string& line) {
+  [[gnu::always_inline]] static void Readln(TextFile& f, std::string& line) {
     if (f.bufPos_ < f.bufEnd_) {
       const size_t cr = NextCr(f);
       if (cr + 1 < f.bufEnd_) {
@@ -293,7 +295,7 @@ struct TextFileSteps {
       Skip(f);  // at the end of the text, or after a failed fetch: the skip step fetches again
   }
 
-  static void Skip(TextFile& f) {
+  [[gnu::always_inline]] static void Skip(TextFile& f) {
     for (;;) {
       if (!TextFileReader::Need(f)) return;
       const size_t cr = NextCr(f);
