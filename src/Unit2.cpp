@@ -5,7 +5,7 @@
 TForm2* Form2 = nullptr;
 std::string InputFileName;
 rtl::TextFile InputFile;
-std::string CurrentLine;
+rtl::AnsiString CurrentLine;
 std::int32_t LinesRead = 0;
 
 void TForm2::Publish(forms::Published<TForm2>& p) {

@@ -37,5 +37,5 @@ class TForm2 : public forms::TForm {
 extern TForm2* Form2;
 extern std::string InputFileName;
 extern rtl::TextFile InputFile;
-extern std::string CurrentLine;
+extern rtl::AnsiString CurrentLine;
 extern std::int32_t LinesRead;

@@ -2,7 +2,7 @@
 
 namespace rtl {
 
-int TStringList::Add(const std::string& s) {
+int TStringList::Add(const AnsiString& s) {
   items_.push_back(s);
   return Count() - 1;
 }
@@ -10,7 +10,7 @@ int TStringList::Add(const std::string& s) {
 const std::string& TStringList::Strings(int index) const {
   if (index < 0 || index >= Count())
     throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
-  return items_[static_cast<size_t>(index)];
+  return items_[static_cast<size_t>(index)].Str();
 }
 
 std::string Copy(const std::string& s, int start, int count) {

@@ -1,10 +1,12 @@
 #pragma once
 // An unsorted list of byte strings, as the program keeps its lines: Add appends, duplicates and
-// empty strings included; Strings(i) outside the list raises EStringListError.
+// empty strings included, sharing the bytes of the string it is given; Strings(i) outside the
+// list raises EStringListError.
 
 #include <string>
 #include <vector>
 
+#include "rtl/AnsiString.h"
 #include "rtl/Exception.h"
 
 namespace rtl {
@@ -12,12 +14,12 @@ namespace rtl {
 class TStringList : public TObject {
  public:
   const char* ClassName() const override { return "TStringList"; }
-  int Add(const std::string& s);
+  int Add(const AnsiString& s);
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& Strings(int index) const;
 
  private:
-  std::vector<std::string> items_;
+  std::vector<AnsiString> items_;
 };
 
 // Substring copy with 1-based start: at most count bytes from start, clamped to the string.
