@@ -7,10 +7,10 @@ int TStringList::Add(const AnsiString& s) {
   return Count() - 1;
 }
 
-const std::string& TStringList::Strings(int index) const {
+const AnsiString& TStringList::Strings(int index) const {
   if (index < 0 || index >= Count())
     throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
-  return items_[static_cast<size_t>(index)].Str();
+  return items_[static_cast<size_t>(index)];
 }
 
 std::string Copy(const std::string& s, int start, int count) {

@@ -1,7 +1,8 @@
 #pragma once
 // An unsorted list of byte strings, as the program keeps its lines: Add appends, duplicates and
-// empty strings included, sharing the bytes of the string it is given; Strings(i) outside the
-// list raises EStringListError.
+// empty strings included, sharing the bytes of the string it is given; Strings(i) gives the entry
+// itself, so a string assigned from it shares those bytes too. Strings(i) outside the list raises
+// EStringListError.
 
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ class TStringList : public TObject {
   const char* ClassName() const override { return "TStringList"; }
   int Add(const AnsiString& s);
   int Count() const { return static_cast<int>(items_.size()); }
-  const std::string& Strings(int index) const;
+  const AnsiString& Strings(int index) const;
 
  private:
   std::vector<AnsiString> items_;

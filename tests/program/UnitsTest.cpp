@@ -137,6 +137,8 @@ TEST_F(ProgramTest, NormalRunPrintsTheFirst24LinesAndRequestsTermination) {
   EXPECT_EQ(printers_.printers.log.Count("BeginDoc"), 1);
   EXPECT_EQ(printers_.printers.log.Count("EndDoc"), 1);
   EXPECT_EQ(Form2->NextLineIndex(), 25);
+  // The line handed to the report last is the list's own bytes, not a copy of them.
+  EXPECT_EQ(CurrentLine.data(), Form2->Lines()->Strings(23).data());
   EXPECT_TRUE(QuitWaiting());
 
   app_->Run();
