@@ -7,7 +7,8 @@ source "$(dirname "$0")/lib.sh"
 case_name=$1
 e2e_init "$2"
 WM_PID=
-trap 'rc=$?; [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
+# The window manager goes first; then everything else, whatever the case ended with.
+trap 'rc=$?; [ -z "$WM_PID" ] || kill "$WM_PID" 2>/dev/null || true; e2e_cleanup $rc' EXIT
 
 # words_of N: the words of the printer's Nth document with their boxes, in points.
 words_of() {

@@ -19,8 +19,8 @@ e2e_init() {  # e2e_init PROGRAM
   trap e2e_cleanup EXIT
 }
 
-e2e_cleanup() {
-  local rc=$?
+e2e_cleanup() {  # e2e_cleanup [RC]: the exit trap; RC defaults to the status the script ends with
+  local rc=${1:-$?}
   # A program still running (a failed check) ends before its display does.
   [ -n "${PROGRAM_PID:-}" ] && kill "$PROGRAM_PID" 2>/dev/null || true
   release_lock
