@@ -4,13 +4,13 @@
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <functional>
 
 #include "PdfReadBack.h"
 #include "printing/PdfCanvas.h"
 #include "printing/PdfDocument.h"
+#include "rtl/Ascii.h"
 
 namespace printing {
 namespace {
@@ -290,7 +290,7 @@ TEST(PdfCanvas, EveryPrintableCharacterReadsBackAsItself) {
       canvas.TextOut(600, 700 + int(i / 40) * 120, "\t " + bytes.substr(i, 40));
   });
   std::string text = test::Text(pdf);
-  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(c); }),
+  text.erase(std::remove_if(text.begin(), text.end(), rtl::IsAsciiSpace),
              text.end());
   const QString expected = QStringDecoder("windows-1252").decode(QByteArray::fromStdString(bytes));
   EXPECT_EQ(text, expected.toStdString());
