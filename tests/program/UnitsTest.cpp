@@ -93,6 +93,25 @@ class ProgramTest : public ::testing::Test {
     return quit;
   }
 
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : screen_->boxes) texts.push_back(box.text);
+    return texts;
+  }
+
+  // Runs the application with the report form left on screen, which the user then closes;
+  // returns how often the run waited for the user.
+  int RunUntilTheUserClosesForm2() {
+    int waits = 0;
+    screen_->onWait = [&] {
+      ++waits;
+      EXPECT_TRUE(screen_->WindowOf("Form2")->visible);
+      Form2->Close();
+    };
+    app_->Run();
+    return waits;
+  }
+
   std::vector<std::string> PrintedTexts() const {
     std::vector<std::string> texts;
     for (const auto& op : printers_.printers.log.Texts()) texts.push_back(op.text);
@@ -173,14 +192,7 @@ TEST_F(ProgramTest, FailedPrintShowsTheBoxAndKeepsTheReportFormOnScreen) {
   EXPECT_EQ(app_->MainForm(), Form2);
   EXPECT_FALSE(QuitWaiting());
 
-  int waits = 0;
-  screen_->onWait = [&] {
-    ++waits;
-    EXPECT_TRUE(screen_->WindowOf("Form2")->visible);
-    Form2->Close();  // the user closes the form
-  };
-  app_->Run();
-  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(RunUntilTheUserClosesForm2(), 1);
   EXPECT_TRUE(app_->Terminated());
 }
 
@@ -198,21 +210,12 @@ TEST_F(ProgramTest, FailedLoadThenFailedPrintShowBothBoxesAndKeepTheReportForm) 
   app_->CreateForm(Form1);
   rtl::Sys() = rtl::RealSysCalls();
 
-  std::vector<std::string> boxes;
-  for (const auto& box : screen_->boxes) boxes.push_back(box.text);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"I/O error 30.", "The job was refused."}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"I/O error 30.", "The job was refused."}));
   EXPECT_EQ(PrintedTexts(), std::vector<std::string>{std::string(80, 'a')});
   EXPECT_EQ(app_->MainForm(), Form2);
   EXPECT_FALSE(QuitWaiting());
 
-  int waits = 0;
-  screen_->onWait = [&] {
-    ++waits;
-    EXPECT_TRUE(screen_->WindowOf("Form2")->visible);
-    Form2->Close();
-  };
-  app_->Run();
-  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(RunUntilTheUserClosesForm2(), 1);
   EXPECT_EQ(screen_->boxes.size(), 2u);
 }
 
@@ -311,9 +314,7 @@ TEST_P(LoadingTest, KeepsPrintsAndHoldsWhatTheFailedStepLeft) {
   app_->CreateForm(Form1);
   rtl::Sys() = rtl::RealSysCalls();
 
-  std::vector<std::string> boxes;
-  for (const auto& box : screen_->boxes) boxes.push_back(box.text);
-  EXPECT_EQ(boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+  EXPECT_EQ(BoxTexts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
   ASSERT_NE(Form2, nullptr);
   EXPECT_EQ(app_->MainForm(), Form2);
   EXPECT_EQ(LinesRead, c.linesRead);
